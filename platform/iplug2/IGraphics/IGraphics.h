@@ -114,8 +114,8 @@ public:
   /** Draws frame `frame` (1-based, clamped into 1..N) of the film strip into bounds. */
   void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame = 1, const IBlend* pBlend = nullptr);
   /** Draws the part of the image starting at (srcX, srcY) points into bounds. */
-  void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY, const IBlend* pBlend);
-  void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend = nullptr);
+  virtual void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX, int srcY, const IBlend* pBlend);
+  virtual void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend = nullptr);
   float MeasureText(const IText& text, const char* str, IRECT& bounds);
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr);
 

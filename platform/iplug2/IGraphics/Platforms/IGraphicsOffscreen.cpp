@@ -49,8 +49,18 @@ bool IGraphicsOffscreen::RenderAll()
   GetDelegate()->ProcessParamChangesForUI();
   IRECTList rects;
   IsDirty(rects);
+  mDrawnTexts.clear();
+  mRecordTexts = true;
   Draw(IRECTList{GetBounds()});
+  mRecordTexts = false;
   return true;
+}
+
+void IGraphicsOffscreen::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend)
+{
+  if (mRecordTexts)
+    mDrawnTexts.push_back(DrawnText{str ? str : "", bounds, text, BlendWeight(pBlend)});
+  IGraphics::DrawText(text, str, bounds, pBlend);
 }
 
 void IGraphicsOffscreen::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length, const char* str)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "IGraphics.h"
 
@@ -47,6 +48,17 @@ public:
   /** Escape key: closes the entry without a change. */
   void EscapeTextEntry();
 
+  /** The texts drawn by the last RenderAll, in drawing order, with the opacity they were drawn at. */
+  struct DrawnText
+  {
+    std::string str;
+    IRECT bounds;
+    IText text;
+    float weight;
+  };
+  const std::vector<DrawnText>& GetDrawnTexts() const { return mDrawnTexts; }
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend = nullptr) override;
+
   /** The menu on screen, or null. */
   const IPopupMenu* GetOpenPopupMenu() const { return mOpenMenu; }
   /** Chooses an item of the open menu (-1 dismisses it). */
@@ -64,6 +76,8 @@ private:
   float mPlatformScreenScale = 1.f;
   TextEntry mTextEntry;
   IPopupMenu* mOpenMenu = nullptr;
+  bool mRecordTexts = false;
+  std::vector<DrawnText> mDrawnTexts;
 };
 
 END_IGRAPHICS_NAMESPACE
