@@ -25,6 +25,12 @@ test: deps
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
 	@echo "demo: nothing to render yet"
+	@mkdir -p $(BUILD)/demo
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1 $(BUILD)/demo/editor-default-scale1.png
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1.5 $(BUILD)/demo/editor-default-scale1.5.png
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1 --set Solo=Solo --set LoCut=LoCutOff $(BUILD)/demo/editor-solo-locut-scale1.png
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1.5 --set Solo=Solo --set LoCut=LoCutOff $(BUILD)/demo/editor-solo-locut-scale1.5.png
+	@echo "editor renders: $(BUILD)/demo/editor-*.png"
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_BENCH=ON $(CMAKE_ARGS)
