@@ -16,11 +16,19 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs dependencies, builds from scratch and runs every test.
+# Installs dependencies, builds from scratch and runs every test, then the concurrency test under
+# ThreadSanitizer.
 test: deps
 	rm -rf $(BUILD)
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) tsan
+
+# The tests that run threads against each other, built with ThreadSanitizer; any report fails.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
+	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_unit_tests --gtest_filter='Concurrency.*:Instance.Concurrent*'
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
