@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench tsan clean
+.PHONY: all deps configure build test demo bench tsan clean art
 
 all: build
 
@@ -39,5 +39,11 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/kelvo_bench
 
+# Redraws the editor's images into KELVO/resources/img (the build uses the committed files).
+art: deps
+	mkdir -p build-art
+	$(CXX) -std=c++17 -O2 -Wall -Wextra -Werror tools/artgen/artgen.cpp $$(pkg-config --cflags --libs cairo freetype2) -o build-art/artgen
+	./build-art/artgen KELVO/resources/fonts/Poppins-Medium.ttf KELVO/resources/img
+
 clean:
-	rm -rf $(BUILD) build-bench build-tsan
+	rm -rf $(BUILD) build-bench build-tsan build-art
