@@ -599,3 +599,28 @@ TEST_F(KELVOEditor, AfterARestoreAndAfterReopeningTheKnobsMatchTheStoredSwitches
   Open();
   EXPECT_EQ(DisabledParams(), std::vector<int>{kMix});
 }
+
+TEST_F(KELVOEditor, TheCommittedArtAndFontGiveTheSameLayout)
+{
+  kelvo_test::TempDir bundle; // the bundle's Resources folder holds the images and the font side by side
+  for (const char* sub : {"img", "fonts"})
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(KELVO_RESOURCES_DIR) + "/" + sub))
+      std::filesystem::copy_file(entry.path(), bundle.File(entry.path().filename().string()));
+  SetBundleResourcesPath(BUNDLE_ID_VST3, bundle.Path().c_str());
+
+  for (float screenScale : {1.f, 2.f})
+  {
+    plug.reset(static_cast<KELVO*>(MakePlug(InstanceInfo())));
+    IGraphicsOffscreen& g = Open();
+    g.SetPlatformScreenScale(screenScale);
+    ASSERT_EQ(g.NControls(), 14);
+    for (int i = 0; i < 14; ++i)
+    {
+      EXPECT_EQ(g.GetControl(i)->GetRECT(), kLayout[static_cast<size_t>(i)].bounds) << kLayout[static_cast<size_t>(i)].name;
+      EXPECT_EQ(dynamic_cast<IBitmapBase*>(g.GetControl(i))->GetBitmap().GetScale(), screenScale);
+    }
+    EXPECT_TRUE(g.GetBackend().HasFont("Poppins-Medium"));
+    g.RenderAll();
+    EXPECT_EQ(g.PixelWidth(), static_cast<int>(450 * screenScale));
+  }
+}
