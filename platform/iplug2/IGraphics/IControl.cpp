@@ -212,10 +212,7 @@ IBitmapControl::IBitmapControl(const IRECT& bounds, const IBitmap& bitmap, int p
 
 void IBitmapControl::Draw(IGraphics& g)
 {
-  int frame = 1;
-  if (mBitmap.N() > 1)
-    frame = 1 + static_cast<int>(0.5 + GetValue() * static_cast<double>(mBitmap.N() - 1));
-  g.DrawBitmap(mBitmap, mRECT, frame, &mBlend);
+  g.DrawBitmap(mBitmap, mRECT, mBitmap.FrameForValue(GetValue()), &mBlend);
 }
 
 void IBitmapControl::OnRescale()

@@ -99,11 +99,16 @@ void IGraphics::SetScreenScale(float scale)
   if (mWindowOpen)
   {
     PlatformResize();
-    ForAllControls([](IControl& c) { c.OnRescale(); });
-    if (mCornerResizer)
-      mCornerResizer->OnRescale();
-    mFullRedraw = true;
+    RescaleControls();
   }
+}
+
+void IGraphics::RescaleControls()
+{
+  ForAllControls([](IControl& c) { c.OnRescale(); });
+  if (mCornerResizer)
+    mCornerResizer->OnRescale();
+  mFullRedraw = true;
 }
 
 void IGraphics::Resize(int w, int h, float scale)
@@ -117,9 +122,7 @@ void IGraphics::Resize(int w, int h, float scale)
   mDrawScale = scale;
   if (mWindowOpen)
     PlatformResize();
-  ForAllControls([](IControl& c) { c.OnRescale(); });
-  if (mCornerResizer)
-    mCornerResizer->OnRescale();
+  RescaleControls();
   if (sizeChanged && mLayoutOnResize && mWindowOpen)
   {
     RemoveAllControls();

@@ -193,6 +193,8 @@ private:
   void BeginGesture(IControl& control);
   void EndGesture();
   void OnDragResize(float x, float y);
+  /** Tells every control and the handle that the scale changed, and redraws everything. */
+  void RescaleControls();
 
   IGEditorDelegate& mDelegate;
   std::unique_ptr<IGraphicsBackend> mBackend;

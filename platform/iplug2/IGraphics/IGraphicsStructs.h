@@ -207,6 +207,8 @@ public:
   APIBitmap* GetAPIBitmap() const { return mAPIBitmap; }
   const char* GetResourceName() const { return mResourceName.Get(); }
   bool IsValid() const { return mAPIBitmap != nullptr && mN > 0; }
+  /** The frame that shows a normalised value: the nearest one, 1 for value 0 and N for value 1. */
+  int FrameForValue(double value) const { return mN > 1 ? 1 + static_cast<int>(0.5 + value * static_cast<double>(mN - 1)) : 1; }
 
 private:
   APIBitmap* mAPIBitmap = nullptr;

@@ -42,10 +42,7 @@ IBKnobControl::IBKnobControl(float x, float y, const IBitmap& bitmap, int paramI
 
 void IBKnobControl::Draw(IGraphics& g)
 {
-  int frame = 1;
-  if (mBitmap.N() > 1)
-    frame = 1 + static_cast<int>(0.5 + GetValue() * static_cast<double>(mBitmap.N() - 1));
-  g.DrawBitmap(mBitmap, mRECT, frame, &mBlend);
+  g.DrawBitmap(mBitmap, mRECT, mBitmap.FrameForValue(GetValue()), &mBlend);
 }
 
 void IBKnobControl::OnRescale()

@@ -168,14 +168,7 @@ bool IGraphicsCairo::LoadFont(const char* fontID, const char* path)
       return false;
     }
   }
-  cairo_font_face_t* pFace = MakeFontFace(pData);
-  if (!pFace)
-    return false;
-  auto it = mFonts.find(fontID);
-  if (it != mFonts.end())
-    cairo_font_face_destroy(it->second);
-  mFonts[fontID] = pFace;
-  return true;
+  return RegisterFont(fontID, pData);
 }
 
 bool IGraphicsCairo::LoadFont(const char* fontID, const void* pFontData, int dataSize)
@@ -193,7 +186,12 @@ bool IGraphicsCairo::LoadFont(const char* fontID, const void* pFontData, int dat
       return false;
     }
   }
-  cairo_font_face_t* pFace = MakeFontFace(pData);
+  return RegisterFont(fontID, pData);
+}
+
+bool IGraphicsCairo::RegisterFont(const char* fontID, void* pFontFaceData)
+{
+  cairo_font_face_t* pFace = MakeFontFace(static_cast<FontFaceData*>(pFontFaceData));
   if (!pFace)
     return false;
   auto it = mFonts.find(fontID);

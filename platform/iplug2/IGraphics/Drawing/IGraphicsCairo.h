@@ -52,6 +52,8 @@ private:
   /** Sets font and size for the style; returns the text's top-left baseline origin inside bounds. */
   void PrepareText(const IText& text, const char* str, const IRECT& bounds, double& x, double& y, double& advance);
   void SetClipDevice(const IRECT& bounds);
+  /** Makes a Cairo face of a FreeType face (taking it over) and files it under fontID. */
+  bool RegisterFont(const char* fontID, void* pFontFaceData);
 
   cairo_surface_t* mTarget = nullptr;
   cairo_t* mContext = nullptr;
