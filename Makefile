@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench tsan clean art
+.PHONY: all deps configure build test demo bench tsan asan clean art
 
 all: build
 
@@ -17,12 +17,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Installs dependencies, builds from scratch and runs every test, then the concurrency test under
-# ThreadSanitizer.
+# ThreadSanitizer and the editor's window tests under AddressSanitizer.
 test: deps
 	rm -rf $(BUILD)
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) tsan
+	$(MAKE) asan
 
 # The tests that run threads against each other, built with ThreadSanitizer; any report fails.
 tsan:
@@ -30,6 +31,13 @@ tsan:
 	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests kelvo_igraphics_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_unit_tests --gtest_filter='Concurrency.*:Instance.Concurrent*'
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_igraphics_tests --gtest_filter='IGraphicsTest.*OtherThreads*:IGraphicsTest.*Racing*'
+
+# The editor's X11 window tests (each starts its own Xvfb) under AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report, a leak included, fails.
+asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DKELVO_SANITIZE=address;undefined" $(CMAKE_ARGS)
+	cmake --build build-asan -j $(JOBS) --target kelvo_x11_tests
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/x11/kelvo_x11_tests
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
@@ -53,4 +61,4 @@ art: deps
 	./build-art/artgen KELVO/resources/fonts/Poppins-Medium.ttf KELVO/resources/img
 
 clean:
-	rm -rf $(BUILD) build-bench build-tsan build-art
+	rm -rf $(BUILD) build-bench build-tsan build-asan build-art

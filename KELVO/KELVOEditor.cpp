@@ -10,6 +10,7 @@
 #elif defined(OS_WIN)
   #include "IGraphicsWin.h"
 #else
+  #include "IGraphicsLinux.h"
   #include "IGraphicsOffscreen.h"
 #endif
 
@@ -44,8 +45,13 @@ IGraphics* MakeGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scal
   IGraphicsWin* pGraphics = new IGraphicsWin(dlg, w, h, fps, scale);
   pGraphics->SetWinModuleHandle(gHINSTANCE);
 #else
-  // Linux: the resources lie in the VST3 bundle, as on macOS. The surface draws into an image of its own.
-  IGraphicsOffscreen* pGraphics = new IGraphicsOffscreen(dlg, w, h, fps, scale);
+  // Linux: a window inside the host's X11 window when the editor opens in one; without a parent window (tests,
+  // kelvo-editor-shot) an image of its own. The resources lie in the VST3 bundle, as on macOS.
+  IGraphics* pGraphics = nullptr;
+  if (dlg.GetOpeningParentWindow())
+    pGraphics = new IGraphicsLinux(dlg, w, h, fps, scale);
+  else
+    pGraphics = new IGraphicsOffscreen(dlg, w, h, fps, scale);
   pGraphics->SetBundleID(BUNDLE_ID_VST3);
   pGraphics->SetSharedResourcesSubPath(SHARED_RESOURCES_SUBPATH);
 #endif

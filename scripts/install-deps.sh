@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcairo2-dev libfreetype-dev libx11-dev
+  libcairo2-dev libfreetype-dev libx11-dev libxtst-dev
   libfftw3-dev libsndfile1-dev
   librubberband-dev libsoundtouch-dev
   xvfb x11-utils

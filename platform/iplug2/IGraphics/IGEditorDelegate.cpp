@@ -25,13 +25,24 @@ void* IGEditorDelegate::OpenWindow(void* pParent)
   mUIThread.store(std::this_thread::get_id(), std::memory_order_release);
   if (!mGraphics)
   {
+    mOpeningParent = pParent;
     mGraphics.reset(CreateGraphics());
+    mOpeningParent = nullptr;
     if (mGraphics && mLastWidth > 0 && mLastHeight > 0 && mLastScale > 0.f)
       mGraphics->Resize(mLastWidth, mLastHeight, mLastScale);
   }
   if (!mGraphics || mGraphics->WindowIsOpen())
     return nullptr;
-  return mGraphics->OpenWindow(pParent);
+  void* pView = mGraphics->OpenWindow(pParent);
+  if (!pView)
+  {
+    // Nothing opened: the next opening starts afresh, with the size and scale kept so far.
+    mLastWidth = mGraphics->Width();
+    mLastHeight = mGraphics->Height();
+    mLastScale = mGraphics->GetDrawScale();
+    mGraphics.reset();
+  }
+  return pView;
 }
 
 void IGEditorDelegate::CloseWindow()

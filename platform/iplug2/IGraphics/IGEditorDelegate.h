@@ -31,7 +31,8 @@ public:
   ~IGEditorDelegate() override;
 
   /** Creates the surface if there is none (resized to the size and scale of the last closed one) and opens its
-   *  window. User-interface thread. */
+   *  window inside pParent (a platform window; null for a surface without one). Returns the platform's view, or
+   *  null when nothing opened, in which case no surface is kept. User-interface thread. */
   void* OpenWindow(void* pParent) override;
   /** Keeps the surface's size and scale, closes its window and deletes it with its controls. */
   void CloseWindow() override;
@@ -47,6 +48,10 @@ public:
   virtual IGraphics* CreateGraphics();
   /** Runs the layout function on a new surface; does nothing when none is installed. */
   virtual void LayoutUI(IGraphics* pGraphics);
+
+  /** While OpenWindow creates a surface: the parent it was given, null otherwise. The make-graphics function
+   *  reads it to choose the platform's surface (a window, or an image when there is no parent). */
+  void* GetOpeningParentWindow() const { return mOpeningParent; }
 
   /** The current surface; null while the editor is closed. User-interface thread. */
   IGraphics* GetUI() const { return mGraphics.get(); }
@@ -67,6 +72,7 @@ private:
   void MarkForUI(int paramIdx);
 
   std::unique_ptr<IGraphics> mGraphics;
+  void* mOpeningParent = nullptr;
   int mLastWidth = 0;
   int mLastHeight = 0;
   float mLastScale = 0.f;

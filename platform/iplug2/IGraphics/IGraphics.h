@@ -30,7 +30,8 @@ public:
   virtual ~IGraphics();
 
   // Window. OpenWindow sets up the platform window and drawing target, reads the screen's scale, runs the
-  // delegate's layout and brings every control up to date with the parameters.
+  // delegate's layout and brings every control up to date with the parameters. It returns the platform's
+  // view, or null (and leaves the surface closed) when the platform cannot make its window.
   void* OpenWindow(void* pParent);
   void CloseWindow();
   bool WindowIsOpen() const { return mWindowOpen; }
@@ -168,7 +169,8 @@ public:
 
 protected:
   // Platform hooks.
-  /** Creates the window inside pParent and the drawing target, and sets the screen scale. */
+  /** Creates the window inside pParent and the drawing target, and sets the screen scale; returns the
+   *  platform's view, or null when no window could be made. */
   virtual void* OpenPlatformWindow(void* pParent) = 0;
   virtual void ClosePlatformWindow() = 0;
   /** The size in device pixels changed. */

@@ -72,6 +72,8 @@ public:
   virtual void CloseWindow() {}
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}
+  /** Work that the framework does on its 20 ms idle timer, on the user-interface thread. */
+  virtual void OnIdle() {}
 
   int GetEditorWidth() const { return mEditorWidth; }
   int GetEditorHeight() const { return mEditorHeight; }

@@ -65,51 +65,18 @@ void IGraphicsOffscreen::DrawText(const IText& text, const char* str, const IREC
 
 void IGraphicsOffscreen::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length, const char* str)
 {
-  mTextEntry.open = true;
-  mTextEntry.paramIdx = paramIdx;
-  mTextEntry.bounds = bounds;
-  mTextEntry.text = text;
-  mTextEntry.maxLength = length;
-  mTextEntry.str = str ? str : "";
-  mTextEntry.selected = true;
+  mTextEntry.Open(paramIdx, text, bounds, length, str);
 }
 
 void IGraphicsOffscreen::RemovePlatformTextEntry() { mTextEntry = TextEntry(); }
 
 int IGraphicsOffscreen::TypeIntoTextEntry(const char* chars)
 {
-  if (!mTextEntry.open || !chars)
-    return 0;
-  const IControl* pControl = GetControlInTextEntry();
-  const IParam* pParam = (pControl && mTextEntry.paramIdx > kNoParameter) ? GetDelegate()->GetParam(mTextEntry.paramIdx) : nullptr;
-  int accepted = 0;
-  for (const char* p = chars; *p; ++p)
-  {
-    if (!TextEntryAcceptsChar(pParam, *p))
-      continue;
-    if (mTextEntry.selected)
-    {
-      mTextEntry.str.clear();
-      mTextEntry.selected = false;
-    }
-    if (static_cast<int>(mTextEntry.str.size()) >= mTextEntry.maxLength)
-      continue;
-    mTextEntry.str.push_back(*p);
-    ++accepted;
-  }
-  return accepted;
+  const IParam* pParam = (GetControlInTextEntry() && mTextEntry.paramIdx > kNoParameter) ? GetDelegate()->GetParam(mTextEntry.paramIdx) : nullptr;
+  return mTextEntry.Type(chars, pParam);
 }
 
-void IGraphicsOffscreen::BackspaceTextEntry()
-{
-  if (!mTextEntry.open)
-    return;
-  if (mTextEntry.selected)
-    mTextEntry.str.clear();
-  else if (!mTextEntry.str.empty())
-    mTextEntry.str.pop_back();
-  mTextEntry.selected = false;
-}
+void IGraphicsOffscreen::BackspaceTextEntry() { mTextEntry.Backspace(); }
 
 void IGraphicsOffscreen::CommitTextEntry()
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IGraphics.h"
+#include "IPlatformTextEntry.h"
 
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
@@ -27,18 +28,8 @@ public:
   IColor GetPixel(int x, int y) const { return GetBackend().GetPixel(x, y); }
   bool WritePNG(const char* path) const { return GetBackend().WritePNG(path); }
 
-  // The value entry, as a native text field would behave: it opens with its text selected, so the first
-  // character typed replaces it; characters the parameter does not take, and any beyond the length, are refused.
-  struct TextEntry
-  {
-    bool open = false;
-    int paramIdx = kNoParameter;
-    IRECT bounds;
-    IText text;
-    int maxLength = 0;
-    std::string str;
-    bool selected = false;
-  };
+  // The value entry, as a native text field would behave (see IPlatformTextEntry).
+  using TextEntry = IPlatformTextEntry;
   const TextEntry& GetTextEntry() const { return mTextEntry; }
   /** Types characters into the open entry; returns how many were accepted. */
   int TypeIntoTextEntry(const char* chars);

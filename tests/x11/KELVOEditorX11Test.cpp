@@ -1,0 +1,226 @@
+// The plug-in's editor in an X11 window inside a host's window, with the committed images and font: what
+// it shows against the off-screen render of the same state, the Solo switch greying the Mix knob, a knob
+// drag, a typed value, and the corner handle's scale kept across closing and reopening.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "IGraphicsLinux.h"
+#include "IGraphicsOffscreen.h"
+#include "KELVO.h"
+#include "PollRunLoop.h"
+#include "X11TestSupport.h"
+
+using namespace iplug;
+using namespace iplug::igraphics;
+using kelvo_test::PollRunLoop;
+using kelvo_test::Screenshot;
+using kelvo_test::XHost;
+
+namespace
+{
+constexpr uint32_t kParentRGB = 0x204060;
+const IColor kParentColor(255, 0x20, 0x40, 0x60);
+constexpr int kParentW = 800;
+constexpr int kParentH = 600;
+constexpr int kEditorW = 450;
+constexpr int kEditorH = 310;
+
+// Control rectangles of the layout, in points.
+const IRECT kSoloBounds(380.f, 131.f, 397.f, 148.f);
+const IRECT kMixBounds(354.f, 32.f, 420.f, 98.f);
+const IRECT kDelayBounds(34.f, 20.f, 100.f, 86.f);
+
+/** The largest difference in any colour channel between the window and the reference over a rectangle of
+ *  pixels, counting only pixels the reference draws opaque. */
+int LargestDifference(const Screenshot& shot, const Screenshot& reference, const IRECT& pixels)
+{
+  int largest = 0;
+  for (int y = static_cast<int>(pixels.T); y < static_cast<int>(pixels.B); ++y)
+  {
+    for (int x = static_cast<int>(pixels.L); x < static_cast<int>(pixels.R); ++x)
+    {
+      const IColor a = shot.Pixel(x, y);
+      const IColor b = reference.Pixel(x, y);
+      largest = std::max({largest, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+    }
+  }
+  return largest;
+}
+
+class KELVOEditorX11 : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    sBundle = new kelvo_test::TempDir(); // the bundle's Resources folder holds the images and the font side by side
+    for (const char* sub : {"img", "fonts"})
+      for (const auto& entry : std::filesystem::directory_iterator(std::string(KELVO_RESOURCES_DIR) + "/" + sub))
+        std::filesystem::copy_file(entry.path(), sBundle->File(entry.path().filename().string()));
+  }
+  static void TearDownTestSuite()
+  {
+    delete sBundle;
+    sBundle = nullptr;
+  }
+
+  void SetUp() override
+  {
+    SetBundleResourcesPath(BUNDLE_ID_VST3, sBundle->Path().c_str());
+    kelvo_test::ClearXErrors();
+    parent = host.CreateWindow(kParentW, kParentH, kParentRGB);
+    plug.reset(static_cast<KELVO*>(MakePlug(InstanceInfo())));
+  }
+
+  void TearDown() override
+  {
+    plug->CloseWindow();
+    plug.reset();
+    EXPECT_EQ(loop.NumEventHandlers() + loop.NumTimers(), 0);
+    host.DestroyWindow(parent);
+    SetBundleResourcesPath(BUNDLE_ID_VST3, nullptr);
+    for (const std::string& error : kelvo_test::XErrors())
+      ADD_FAILURE() << "X error: " << error;
+  }
+
+  IGraphicsLinux& Open()
+  {
+    IGraphicsLinux::ParentWindow parentWindow{parent, &loop};
+    EXPECT_NE(plug->OpenWindow(&parentWindow), nullptr);
+    auto* pGraphics = dynamic_cast<IGraphicsLinux*>(plug->GetUI());
+    EXPECT_NE(pGraphics, nullptr) << "a parent window gives the X11 surface";
+    // Shown once its lower-right pixel is no longer the host's.
+    EXPECT_TRUE(loop.RunUntil([&] {
+      return host.PixelAt(parent, pGraphics->WindowWidth() - 1, pGraphics->WindowHeight() - 1) != kParentColor;
+    }));
+    loop.RunFor(50);
+    return *pGraphics;
+  }
+
+  /** The editor of an instance with the plug-in's current values, drawn off-screen at scale 1. */
+  Screenshot Reference()
+  {
+    std::unique_ptr<KELVO> ref(static_cast<KELVO*>(MakePlug(InstanceInfo())));
+    for (int i = 0; i < kNumParams; ++i)
+      ref->GetParam(i)->Set(plug->GetParam(i)->Value());
+    ref->OnParamReset(kHost);
+    ref->OpenWindow(nullptr);
+    auto& g = *static_cast<IGraphicsOffscreen*>(ref->GetUI());
+    g.RenderAll();
+    Screenshot shot;
+    shot.width = g.PixelWidth();
+    shot.height = g.PixelHeight();
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+      {
+        const IColor c = g.GetPixel(x, y);
+        shot.rgb.push_back(static_cast<uint32_t>((c.R << 16) | (c.G << 8) | c.B));
+      }
+    ref->CloseWindow();
+    return shot;
+  }
+
+  std::string Edits()
+  {
+    std::string s;
+    for (const auto& e : plug->GetHostEdits())
+      s += (e.kind == IPlugHeadless::HostEdit::kBegin ? "begin " : e.kind == IPlugHeadless::HostEdit::kEnd ? "end " : "value ") +
+           std::to_string(e.paramIdx) + (e.kind == IPlugHeadless::HostEdit::kValue ? "=" + std::to_string(e.normalizedValue) : "") + "; ";
+    return s;
+  }
+
+  static kelvo_test::TempDir* sBundle;
+  XHost host;
+  PollRunLoop loop;
+  Window parent = 0;
+  std::unique_ptr<KELVO> plug;
+};
+
+kelvo_test::TempDir* KELVOEditorX11::sBundle = nullptr;
+} // namespace
+
+TEST_F(KELVOEditorX11, ShowsTheEditorAt450By310AtScaleOneAsTheOffScreenRenderDoes)
+{
+  IGraphicsLinux& g = Open();
+  EXPECT_EQ(g.GetDrawScale(), 1.f);
+  int w = 0, h = 0;
+  ASSERT_TRUE(host.WindowSize(g.GetWindowID(), w, h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(kEditorW, kEditorH));
+
+  const Screenshot shot = host.Grab(parent, kEditorW + 10, kEditorH + 10);
+  const Screenshot reference = Reference();
+  ASSERT_EQ(reference.width, kEditorW);
+  EXPECT_LE(LargestDifference(shot, reference, IRECT(0, 0, kEditorW, kEditorH)), 1);
+  for (int y : {0, 150, kEditorH - 1})
+    EXPECT_EQ(shot.Pixel(kEditorW, y), kParentColor);
+  for (int x : {0, 200, kEditorW - 1})
+    EXPECT_EQ(shot.Pixel(x, kEditorH), kParentColor);
+}
+
+TEST_F(KELVOEditorX11, AClickOnSoloSwitchesItReportsTheEditAndGreysTheMixKnob)
+{
+  Open();
+  const Screenshot before = host.Grab(parent, kEditorW, kEditorH);
+  plug->RecordHostEdits(true);
+  host.Click(parent, static_cast<int>(kSoloBounds.MW()), static_cast<int>(kSoloBounds.MH()));
+  ASSERT_TRUE(loop.RunUntil([&] { return plug->GetParam(kSolo)->Value() == 1.0; }));
+  EXPECT_EQ(Edits(), "begin 2; value 2=1.000000; end 2; ");
+
+  // The Mix knob is drawn at a quarter of its weight, exactly as the off-screen editor draws it with Solo on.
+  loop.RunFor(100);
+  const Screenshot after = host.Grab(parent, kEditorW, kEditorH);
+  EXPECT_GT(LargestDifference(after, before, kMixBounds), 40) << "the Mix knob's look changed";
+  EXPECT_LE(LargestDifference(after, Reference(), IRECT(0, 0, kEditorW, kEditorH)), 1);
+}
+
+TEST_F(KELVOEditorX11, ADragUpOnAKnobRaisesItsParameterByTheDragOverFourKnobHeights)
+{
+  Open();
+  const double before = plug->GetParam(kDelay)->GetNormalized();
+  plug->RecordHostEdits(true);
+  // 66 pixels up at scale 1: a quarter of the knob's full sweep.
+  host.Drag(parent, static_cast<int>(kDelayBounds.MW()), 80, static_cast<int>(kDelayBounds.MW()), 14, 11);
+  ASSERT_TRUE(loop.RunUntil([&] { return plug->GetHostEdits().size() >= 3 && plug->GetHostEdits().back().kind == IPlugHeadless::HostEdit::kEnd; }));
+  EXPECT_NEAR(plug->GetParam(kDelay)->GetNormalized(), before + 0.25, 1e-6);
+  EXPECT_EQ(plug->GetHostEdits().front().kind, IPlugHeadless::HostEdit::kBegin);
+  EXPECT_EQ(plug->GetHostEdits().front().paramIdx, kDelay);
+}
+
+TEST_F(KELVOEditorX11, ADoubleClickOnAKnobTakesATypedValue)
+{
+  IGraphicsLinux& g = Open();
+  host.Click(parent, static_cast<int>(kMixBounds.MW()), static_cast<int>(kMixBounds.MH()));
+  host.Click(parent, static_cast<int>(kMixBounds.MW()), static_cast<int>(kMixBounds.MH()));
+  ASSERT_TRUE(loop.RunUntil([&] { return g.GetTextEntry().open; }));
+  EXPECT_EQ(g.GetTextEntry().str, "30.0");
+  for (KeySym key : {XK_5, XK_5, XK_period, XK_5, XK_Return})
+    host.TypeKey(key);
+  ASSERT_TRUE(loop.RunUntil([&] { return !g.GetTextEntry().open; }));
+  EXPECT_DOUBLE_EQ(plug->GetParam(kMix)->Value(), 55.5);
+}
+
+TEST_F(KELVOEditorX11, TheCornerHandleScalesTheEditorAndReopeningKeepsSizeAndScale)
+{
+  IGraphicsLinux& g = Open();
+  // The handle is 17 pixels square in the lower-right corner; dragging far out stops at scale 1.5.
+  host.Drag(parent, kEditorW - 8, kEditorH - 8, kParentW - 10, kParentH - 10);
+  ASSERT_TRUE(loop.RunUntil([&] { return g.GetDrawScale() == 1.5f; }));
+  int w = 0, h = 0;
+  EXPECT_TRUE(loop.RunUntil([&] { return host.WindowSize(g.GetWindowID(), w, h) && w == 675 && h == 465; })) << w << " x " << h;
+  EXPECT_EQ(plug->GetEditorScale(), 1.5f);
+
+  plug->CloseWindow();
+  EXPECT_TRUE(host.Children(parent).empty());
+  IGraphicsLinux& reopened = Open();
+  EXPECT_EQ(reopened.GetDrawScale(), 1.5f);
+  EXPECT_EQ(std::make_pair(reopened.Width(), reopened.Height()), std::make_pair(kEditorW, kEditorH));
+  ASSERT_TRUE(host.WindowSize(reopened.GetWindowID(), w, h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(675, 465));
+}
