@@ -24,7 +24,9 @@ test: deps
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
-	@echo "demo: nothing to render yet"
+	@mkdir -p $(BUILD)/demo
+	./$(BUILD)/host/kelvo-render $(BUILD)/demo/kelvo-demo.wav
+	@echo "demo: the built-in demo rendered through $(BUILD)/KELVO.vst3 is in $(BUILD)/demo/kelvo-demo.wav"
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_BENCH=ON $(CMAKE_ARGS)
