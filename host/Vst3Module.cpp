@@ -114,6 +114,13 @@ Vst3Module::~Vst3Module()
     dlclose(mHandle);
 }
 
+void Vst3Module::DropFactory()
+{
+  if (mFactory)
+    mFactory->release();
+  mFactory = nullptr;
+}
+
 int Vst3Module::FindClass(const char* category) const
 {
   for (size_t i = 0; i < mClasses.size(); ++i)

@@ -34,6 +34,9 @@ public:
   /** Index of the first class of the given category ("Audio Module Class"), or -1. */
   int FindClass(const char* category) const;
 
+  /** Gives back the reference the module object holds on the factory (for tests of its lifetime). */
+  void DropFactory();
+
   /** An exported symbol of the library (for tests of the entry points). */
   void* Symbol(const char* name) const;
   const std::string& LibraryPath() const { return mLibraryPath; }
