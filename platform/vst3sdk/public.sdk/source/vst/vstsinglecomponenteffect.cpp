@@ -65,8 +65,9 @@ uint32 PLUGIN_API SingleComponentEffect::release()
 
 tresult PLUGIN_API SingleComponentEffect::initialize(FUnknown* context)
 {
-  if (hostContext)
-    return kResultFalse; // already initialised
+  if (initialized)
+    return kResultFalse;
+  initialized = true;
   hostContext = context;
   if (hostContext)
     hostContext->addRef();
@@ -88,6 +89,7 @@ tresult PLUGIN_API SingleComponentEffect::terminate()
     hostContext = nullptr;
   }
   peerConnection = nullptr;
+  initialized = false;
   return kResultOk;
 }
 

@@ -128,6 +128,7 @@ protected:
   FUnknown* hostContext = nullptr;
   IComponentHandler* componentHandler = nullptr;
   IConnectionPoint* peerConnection = nullptr;
+  bool initialized = false;
 
 private:
   std::atomic<uint32> mRefCount{1};
