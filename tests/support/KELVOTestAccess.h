@@ -22,6 +22,8 @@ struct KELVOTestAccess
   int DelayCurrentR() const { return p.mDelayCurrentR; }
   int WriteIdxL() const { return p.mWriteIdxL; }
   int WriteIdxR() const { return p.mWriteIdxR; }
+  int ReadIdxL() const { return p.mReadIdxL; }
+  int ReadIdxR() const { return p.mReadIdxR; }
   void SetDelayCurrent(int left, int right)
   {
     p.mDelayCurrentL = left;
