@@ -31,7 +31,7 @@ private:
 class IPlugVST3PresetParameter : public Steinberg::Vst::Parameter
 {
 public:
-  /** names lives as long as the parameter (the plug-in's preset slots). */
+  /** Gives the name of preset idx of owner, which outlives the parameter. */
   using NameFunc = const char* (*)(const void* owner, int idx);
   IPlugVST3PresetParameter(Steinberg::Vst::ParamID id, int nPresets, const void* owner, NameFunc nameFunc);
 
