@@ -9,6 +9,7 @@ PKGS=(
   libfftw3-dev libsndfile1-dev
   librubberband-dev libsoundtouch-dev
   xvfb x11-utils
+  fonts-dejavu-core
 )
 # Installed without recommended packages: Ardour's VST3 scanner checks the built plug-in as a real host.
 PKGS_NO_RECOMMENDS=(ardour)
