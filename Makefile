@@ -16,13 +16,13 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs dependencies, builds from scratch and runs every test, then the concurrency test under
-# ThreadSanitizer.
+# Installs dependencies, builds from scratch, runs the concurrency tests under ThreadSanitizer, then
+# every test.
 test: deps
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-tsan
+	$(MAKE) tsan
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) tsan
 
 # The tests that run threads against each other, built with ThreadSanitizer; any report fails.
 tsan:
