@@ -15,21 +15,13 @@
 #include "AAX_IEffectDescriptor.h"
 #include "AAX_Init.h"
 #include "AAX_VCollection.h"
+#include "TestDescription.h"
 
 using namespace aaxsim;
 
-// This program's library describes whatever the running test asks for.
-static std::function<AAX_Result(AAX_ICollection*)> sDescribe;
-
-AAX_Result GetEffectDescriptions(AAX_ICollection* outCollection) { return sDescribe ? sDescribe(outCollection) : AAX_SUCCESS; }
-
 namespace
 {
-struct DescribeScope
-{
-  explicit DescribeScope(std::function<AAX_Result(AAX_ICollection*)> describe) { sDescribe = std::move(describe); }
-  ~DescribeScope() { sDescribe = nullptr; }
-};
+using DescribeScope = ScopedTestDescription;
 
 std::vector<std::string> TraceMessages(const SimHost& host)
 {
