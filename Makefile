@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench tsan clean
+.PHONY: all deps configure build test demo bench tsan clean art
 
 all: build
 
@@ -16,11 +16,19 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs dependencies, builds from scratch and runs every test.
+# Installs dependencies, builds from scratch and runs every test, then the concurrency test under
+# ThreadSanitizer.
 test: deps
 	rm -rf $(BUILD)
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) tsan
+
+# The tests that run threads against each other, built with ThreadSanitizer; any report fails.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
+	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_unit_tests --gtest_filter='Concurrency.*:Instance.Concurrent*'
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
@@ -31,5 +39,11 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/kelvo_bench
 
+# Redraws the editor's images into KELVO/resources/img (the build uses the committed files).
+art: deps
+	mkdir -p build-art
+	$(CXX) -std=c++17 -O2 -Wall -Wextra -Werror tools/artgen/artgen.cpp $$(pkg-config --cflags --libs cairo freetype2) -o build-art/artgen
+	./build-art/artgen KELVO/resources/fonts/Poppins-Medium.ttf KELVO/resources/img
+
 clean:
-	rm -rf $(BUILD) build-bench build-tsan
+	rm -rf $(BUILD) build-bench build-tsan build-art
