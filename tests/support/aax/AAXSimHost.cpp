@@ -148,10 +148,10 @@ AAX_Result SimHost::Check(const std::string& name, const std::string& args)
 
 bool SimHost::CheckNull(const std::string& name, const std::string& args) { return Check(name, args) != AAX_SUCCESS; }
 
-AAX_Result SimHost::Register()
+AAX_Result SimHost::Register(RegisterPluginProc registerPlugin)
 {
   mPluginDefinition = nullptr;
-  return ACFRegisterPlugin(Unknown(), &mPluginDefinition);
+  return registerPlugin(Unknown(), &mPluginDefinition);
 }
 
 void* SimHost::QueryInterface(acfIID iid)

@@ -228,8 +228,12 @@ public:
   bool mOffersCollection = true;
   bool mOffersServices = true;
 
-  /** Registers the library through its entry point; keeps the plug-in definition it receives. */
-  AAX_Result Register();
+  /** The entry point's signature, for libraries loaded at run time. */
+  using RegisterPluginProc = ACFRESULT (*)(IACFUnknown*, IACFPluginDefinition**);
+
+  /** Registers the library through its entry point (the one linked in, or one found in a loaded module);
+   *  keeps the plug-in definition it receives. */
+  AAX_Result Register(RegisterPluginProc registerPlugin = &ACFRegisterPlugin);
 
   /** The host object as the library sees it. */
   IACFUnknown* Unknown() { return static_cast<AAX_IACFCollection*>(this); }

@@ -105,7 +105,12 @@ AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID paramID, double
   {
     AAX_CParameter* pAAXParam = mParameterManager.GetParameterByID(paramID);
     IParam* pParam = GetParam(paramIdx);
-    pParam->SetNormalized(pAAXParam->GetNormalizedValue());
+    // An update to the value the parameter already holds (the host's answer to our own request, e.g. after a
+    // chunk was set) leaves it as it is: the round trip through the normalised scale could move it by a
+    // rounding step, and a restored state would no longer save back byte for byte.
+    const double normalized = pAAXParam->GetNormalizedValue();
+    if (normalized != pParam->GetNormalized())
+      pParam->SetNormalized(normalized);
     // The host's copy follows the value as the parameter keeps it (switches at whole states).
     pAAXParam->UpdateNormalizedValue(pParam->GetNormalized());
     if (!mParamChangesForEditor.Push(ParamTuple{paramIdx, pParam->Value()}))
