@@ -538,4 +538,11 @@ TEST(AAXWrapperEditor, TheEditorObjectFindsItsPlugInOnceConnected)
   pGUI->SetViewContainer(nullptr);
   EXPECT_EQ(pPlug->Sequence(), "open close");
   EXPECT_FALSE(pPlug->OfferParamMouseDownToHost(0, 0));
+
+  // The host's periodic call brings the editor up to date with the host's updates.
+  pPlug->ClearEvents();
+  instance->UpdateParameter("2", 1.0);
+  EXPECT_EQ(pPlug->Sequence(), "change");
+  ASSERT_EQ(pGUI->TimerWakeup(), AAX_SUCCESS);
+  EXPECT_EQ(pPlug->Sequence(), "change ui");
 }

@@ -1,6 +1,6 @@
 // Sound-engine behaviour that every format build must show alike, run through the format's own host road by an
 // IPluginDriver. Each format's test program compiles this file and instantiates the suite with its driver:
-//   INSTANTIATE_TEST_SUITE_P(AAX, EngineConformance, ::testing::Values(MakeAAXDriver));
+//   INSTANTIATE_TEST_SUITE_P(AAX, EngineConformance, ::testing::Values(factory), EngineConformance::Describe);
 #include "EngineConformance.h"
 
 #include <cmath>
@@ -151,6 +151,7 @@ TEST_P(EngineConformance, OutputDoesNotDependOnTheHostsBlockLengths)
   const auto expected = RunBlocks(*reference, {left, right}, {512});
   auto varied = SetUpDriver(48000.0, 2, 512);
   const auto actual = RunBlocks(*varied, {left, right}, {1, 17, 64, 333, 512, 100});
+  ASSERT_GT(NonZero(expected[0]).size(), 4000u); // past the latency the output carries the signal
   EXPECT_EQ(actual[0], expected[0]);
   EXPECT_EQ(actual[1], expected[1]);
 }
@@ -176,6 +177,7 @@ TEST_P(EngineConformance, ARestoredStateSoundsTheSame)
   const auto right = Noise(6000, 6);
   const auto expected = RunBlocks(*fresh, {left, right}, {512});
   const auto actual = RunBlocks(*restored, {left, right}, {512});
+  ASSERT_GT(NonZero(expected[1]).size(), 4000u);
   EXPECT_EQ(actual[0], expected[0]);
   EXPECT_EQ(actual[1], expected[1]);
 }

@@ -296,6 +296,13 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* pViewSize) const
   return AAX_SUCCESS;
 }
 
+AAX_Result AAX_CEffectGUI_IPLUG::TimerWakeup()
+{
+  if (mPlug)
+    mPlug->OnIdle();
+  return AAX_SUCCESS;
+}
+
 void AAX_CEffectGUI_IPLUG::CreateViewContents() { mPlug = dynamic_cast<IPlugAAX*>(GetEffectParameters()); }
 
 void AAX_CEffectGUI_IPLUG::CreateViewContainer()

@@ -91,6 +91,9 @@ public:
   IPlugAAX* GetPlug() const { return mPlug; }
   /** The editor's size in points at its current scale. */
   AAX_Result GetViewSize(AAX_Point* pViewSize) const override;
+  /** The host's periodic call on its user-interface thread: applies the host's parameter updates to the editor
+   *  (IPlugAAX::OnIdle), so they reach it even where no idle timer of the framework's runs. */
+  AAX_Result TimerWakeup() override;
 
 protected:
   void CreateViewContents() override;

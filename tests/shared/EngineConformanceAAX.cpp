@@ -1,4 +1,4 @@
-// The shared sound-engine suite on the AAX build, through the simulated AAX host.
+// The shared sound-engine suite on the AAX build: the effect registered with the simulated AAX host.
 #include "AAXPluginDriver.h"
 #include "EngineConformance.h"
 
