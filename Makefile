@@ -27,9 +27,11 @@ test: deps
 # The tests that run threads against each other, built with ThreadSanitizer; any report fails.
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests kelvo_igraphics_tests
+	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests kelvo_igraphics_tests kelvo_aax_tests kelvo_aax_plugin_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_unit_tests --gtest_filter='Concurrency.*:Instance.Concurrent*'
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_igraphics_tests --gtest_filter='IGraphicsTest.*OtherThreads*:IGraphicsTest.*Racing*'
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_tests --gtest_filter='IPlugQueue.*:AAXWrapper.AHostUpdate*'
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_plugin_tests --gtest_filter='KELVOAAX.AudioStaysFinite*:KELVOAAX.AHostUpdate*'
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
