@@ -12,6 +12,9 @@
 #include "AAXSimHost.h"
 #include "AAX_Init.h"
 #include "AllocationCounter.h"
+#include "IControl.h"
+#include "IGraphics.h"
+#include "IPlugPaths.h"
 #include "KELVOTestAccess.h"
 
 using namespace aaxsim;
@@ -340,4 +343,57 @@ TEST(KELVOAAX, AudioStaysFiniteWhileTheHostUpdatesRestoresAndBypassesOnOtherThre
   ui.join();
   EXPECT_TRUE(finite);
   EXPECT_GT(blocks, 0);
+}
+
+// The editor in the AAX build: every click on a parameter's control goes to the host first, and host updates
+// reach the controls (and the knobs' greying) through the framework's idle timer.
+TEST(KELVOAAXEditor, ClicksGoToTheHostFirstAndHostUpdatesArriveOnTheIdleTimer)
+{
+  iplug::SetBundleResourcesPath(BUNDLE_ID_VST3, KELVO_IMAGES_DIR);
+  Registered registered;
+  auto instance = registered.Instance(1);
+  KELVO& plug = PlugOf(*instance);
+  SimEditor editor(registered.Effect().CreateEffectGUI(), *instance);
+  auto* pGUI = dynamic_cast<iplug::AAX_CEffectGUI_IPLUG*>(editor.GUI());
+  ASSERT_EQ(editor.Connect(), AAX_SUCCESS);
+  SimViewContainer container(instance->Log());
+  pGUI->SetViewContainer(&container);
+  plug.OpenWindow(nullptr); // drawn off-screen here
+  auto* pUI = plug.GetUI();
+  ASSERT_NE(pUI, nullptr);
+  iplug::igraphics::IControl* pMix = nullptr;
+  iplug::igraphics::IControl* pSolo = nullptr;
+  pUI->ForControlWithParam(kMix, [&](iplug::igraphics::IControl& c) { pMix = &c; });
+  pUI->ForControlWithParam(kSolo, [&](iplug::igraphics::IControl& c) { pSolo = &c; });
+  ASSERT_TRUE(pMix && pSolo);
+
+  const float soloX = 388.5f, soloY = 139.5f;
+  const iplug::igraphics::IMouseMod left(true);
+  container.mHandlesClicks = true; // the host takes the click: the switch does not move
+  pUI->OnMouseDown(soloX, soloY, left);
+  pUI->OnMouseUp(soloX, soloY, left);
+  EXPECT_EQ(plug.GetParam(kSolo)->Value(), 0.0);
+  const auto offered = instance->Log().Of("ViewContainer.HandleParameterMouseDown");
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].args, "\"3\",0x0");
+
+  container.mHandlesClicks = false; // the host leaves it to the editor
+  pUI->OnMouseDown(soloX, soloY, left);
+  pUI->OnMouseUp(soloX, soloY, left);
+  EXPECT_EQ(plug.GetParam(kSolo)->Value(), 1.0);
+  EXPECT_TRUE(pMix->IsDisabled());
+
+  // A host update from the host's own thread runs the handler at once; the editor follows on its idle timer.
+  std::thread hostThread([&] { instance->UpdateParameter("3", 0.0); });
+  hostThread.join();
+  EXPECT_FALSE(KELVOTestAccess(plug).Solo());
+  EXPECT_TRUE(pMix->IsDisabled());
+  pUI->OnIdleTimer();
+  pUI->OnFrameTimer();
+  EXPECT_FALSE(pMix->IsDisabled());
+  EXPECT_EQ(pSolo->GetValue(), 0.0);
+
+  plug.CloseWindow();
+  pGUI->SetViewContainer(nullptr);
+  iplug::SetBundleResourcesPath(BUNDLE_ID_VST3, nullptr);
 }

@@ -162,6 +162,20 @@ bool IPlugAAX::OfferParamMouseDownToHost(int paramIdx, uint32_t aaxModifiers)
   return mViewContainer->HandleParameterMouseDown(GetParamIDText(paramIdx), aaxModifiers) == AAX_SUCCESS;
 }
 
+bool IPlugAAX::OfferParamMouseDownToHost(int paramIdx, bool rightButton, bool shift, bool control, bool alt)
+{
+  uint32_t modifiers = AAX_eModifiers_None;
+  if (shift)
+    modifiers |= AAX_eModifiers_Shift;
+  if (control)
+    modifiers |= AAX_eModifiers_Control;
+  if (alt)
+    modifiers |= AAX_eModifiers_Option;
+  if (rightButton)
+    modifiers |= AAX_eModifiers_SecondaryButton;
+  return OfferParamMouseDownToHost(paramIdx, modifiers);
+}
+
 AAX_Result IPlugAAX::GetParameterValueString(AAX_CParamID paramID, AAX_CString* pValueString, int32_t maxLength) const
 {
   const int paramIdx = GetParamIdxFromID(paramID);

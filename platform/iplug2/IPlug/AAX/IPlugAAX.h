@@ -52,6 +52,8 @@ public:
   /** Offers a click on a control bound to paramIdx to the host before the editor handles it (the host may take
    *  it for its own shortcuts). True when the host took it. User-interface thread. */
   bool OfferParamMouseDownToHost(int paramIdx, uint32_t aaxModifiers);
+  /** The editor's offer of a click, with the surface's modifier keys. */
+  bool OfferParamMouseDownToHost(int paramIdx, bool rightButton, bool shift, bool control, bool alt) override;
   /** Set by the editor object while the editor sits in a host window. */
   void SetViewContainer(AAX_IViewContainer* pViewContainer) { mViewContainer = pViewContainer; }
 
