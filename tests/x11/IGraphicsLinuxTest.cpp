@@ -65,7 +65,7 @@ public:
     resizes.push_back({w, h});
     return true;
   }
-  void OnIdle() override { ++idles; }
+  void OnIdleFromUI() override { ++idles; }
 
   std::vector<std::string> edits;
   std::vector<std::pair<int, int>> resizes;

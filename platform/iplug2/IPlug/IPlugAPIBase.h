@@ -26,6 +26,10 @@ public:
   void BeginInformHostOfParamChangeFromUI(int paramIdx) override { BeginInformHostOfParamChange(paramIdx); }
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
   void EndInformHostOfParamChangeFromUI(int paramIdx) override { EndInformHostOfParamChange(paramIdx); }
+
+  /** Work that the framework does on its 20 ms idle timer (user-interface thread). */
+  virtual void OnIdle() {}
+  void OnIdleFromUI() override { OnIdle(); }
 };
 
 END_IPLUG_NAMESPACE

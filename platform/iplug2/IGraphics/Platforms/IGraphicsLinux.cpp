@@ -156,7 +156,7 @@ class IGraphicsLinux::IdleTimer : public ILinuxRunLoop::TimerHandler
 {
 public:
   explicit IdleTimer(IGraphicsLinux& g) : mGraphics(g) {}
-  void OnTimer() override { mGraphics.GetDelegate()->OnIdle(); }
+  void OnTimer() override { mGraphics.OnIdleTimer(); }
 
 private:
   IGraphicsLinux& mGraphics;
