@@ -34,12 +34,13 @@ tsan:
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_tests --gtest_filter='IPlugQueue.*:AAXWrapper.AHostUpdate*'
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_plugin_tests --gtest_filter='KELVOAAX.AudioStaysFinite*:KELVOAAX.AHostUpdate*'
 
-# The editor's X11 window tests (each starts its own Xvfb) under AddressSanitizer and
-# UndefinedBehaviorSanitizer; any report, a leak included, fails.
+# The editor's X11 window tests (each program starts its own Xvfb), on the graphics layer and through the
+# bundle's editor view, under AddressSanitizer and UndefinedBehaviorSanitizer; any report, a leak included, fails.
 asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DKELVO_SANITIZE=address;undefined" $(CMAKE_ARGS)
-	cmake --build build-asan -j $(JOBS) --target kelvo_x11_tests
+	cmake --build build-asan -j $(JOBS) --target kelvo_x11_tests kelvo_editor_integration_tests
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/x11/kelvo_x11_tests
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/integration/kelvo_editor_integration_tests
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build

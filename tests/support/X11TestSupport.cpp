@@ -15,8 +15,6 @@
 namespace kelvo_test
 {
 
-using iplug::igraphics::IColor;
-
 namespace
 {
 std::vector<std::string>& ErrorLog()
@@ -85,12 +83,11 @@ void XvfbEnvironment::TearDown()
   }
 }
 
-IColor Screenshot::Pixel(int x, int y) const
+uint32_t Screenshot::Pixel(int x, int y) const
 {
   if (x < 0 || y < 0 || x >= width || y >= height)
-    return IColor(0, 0, 0, 0);
-  const uint32_t c = rgb[static_cast<size_t>(y * width + x)];
-  return IColor(255, static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF));
+    return 0;
+  return rgb[static_cast<size_t>(y * width + x)];
 }
 
 XHost::XHost() : mDisplay(XOpenDisplay(nullptr))
@@ -184,7 +181,7 @@ Screenshot XHost::Grab(Window window, int x, int y, int width, int height)
   return shot;
 }
 
-IColor XHost::PixelAt(Window window, int x, int y) { return Grab(window, x, y, 1, 1).Pixel(0, 0); }
+uint32_t XHost::PixelAt(Window window, int x, int y) { return Grab(window, x, y, 1, 1).Pixel(0, 0); }
 
 long XHost::AllEventMasks(Window window)
 {

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "IGraphicsStructs.h"
-
 namespace kelvo_test
 {
 
@@ -41,7 +39,8 @@ struct Screenshot
   int height = 0;
   std::vector<uint32_t> rgb;
 
-  iplug::igraphics::IColor Pixel(int x, int y) const;
+  /** 0xRRGGBB; 0 outside. */
+  uint32_t Pixel(int x, int y) const;
   bool Empty() const { return rgb.empty(); }
 };
 
@@ -64,8 +63,8 @@ public:
   Screenshot Grab(Window window, int width, int height);
   /** The part of the window at (x, y). */
   Screenshot Grab(Window window, int x, int y, int width, int height);
-  /** One pixel of the window (child windows included). */
-  iplug::igraphics::IColor PixelAt(Window window, int x, int y);
+  /** One pixel of the window (child windows included), 0xRRGGBB. */
+  uint32_t PixelAt(Window window, int x, int y);
   /** The events that any client selects on the window. */
   long AllEventMasks(Window window);
 

@@ -58,6 +58,9 @@ TEST(Vst3Abi, InterfaceIdentifiersMatchThePublishedOnes)
     {"IHostApplication", Vst::IHostApplication::iid, "58E595CCDB2D49698B6AAF8C36A664E5"},
     {"IPlugView", IPlugView::iid, "5BC32507D06049EAA6151B522B755B29"},
     {"IPlugFrame", IPlugFrame::iid, "367FAF01AFA946938D4DA2A0ED0882A3"},
+    {"Linux::IEventHandler", Linux::IEventHandler::iid, "561E65C913A0496F813A2C35654D7983"},
+    {"Linux::ITimerHandler", Linux::ITimerHandler::iid, "10BDD94F41424774821FAD8FECA72CA9"},
+    {"Linux::IRunLoop", Linux::IRunLoop::iid, "18C3536697764F1A9C5B83857A871389"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(row.published, Hex(row.iid)) << row.name;
@@ -76,6 +79,11 @@ TEST(Vst3Abi, ResultCodesOfNonWindowsBuilds)
   EXPECT_EQ(0x8000, Vst::ParameterInfo::kIsProgramChange);
   EXPECT_EQ(0x80000u, Vst::SpeakerArr::kMono);
   EXPECT_EQ(3u, Vst::SpeakerArr::kStereo);
+  EXPECT_EQ(1, KEY_BACK);
+  EXPECT_EQ(4, KEY_RETURN);
+  EXPECT_EQ(6, KEY_ESCAPE);
+  EXPECT_EQ(19, KEY_ENTER);
+  EXPECT_EQ(22, KEY_DELETE);
 }
 
 TEST(Vst3Abi, FuidWordsAreStoredMostSignificantByteFirst)

@@ -37,9 +37,10 @@ const IColor kBackgroundColor(255, 30, 60, 90);
 const IColor kLowColor(255, 200, 40, 40);
 const IColor kHighColor(255, 40, 200, 40);
 constexpr uint32_t kParentRGB = 0x102030;
-const IColor kParentColor(255, 0x10, 0x20, 0x30);
 constexpr int kParentW = 300;
 constexpr int kParentH = 200;
+
+uint32_t Rgb(const IColor& c) { return static_cast<uint32_t>((c.R << 16) | (c.G << 8) | c.B); }
 
 class TestDelegate : public IGEditorDelegate
 {
@@ -177,7 +178,7 @@ protected:
   /** Runs the loop until the parent window shows the colour at (x, y) pixels. */
   bool ShowsColor(int x, int y, const IColor& color, int timeoutMs = 3000)
   {
-    return loop.RunUntil([&] { return host.PixelAt(parent, x, y) == color; }, timeoutMs);
+    return loop.RunUntil([&] { return host.PixelAt(parent, x, y) == Rgb(color); }, timeoutMs);
   }
   /** Runs the loop long enough for events sent so far to arrive and a few frames to pass. */
   void Settle() { loop.RunFor(100); }
@@ -218,13 +219,13 @@ TEST_F(IGraphicsLinuxTest, OpensAShownChildOfTheHostsWindowAtItsPixelSizeAndClos
 
   // Editor pixels: the background and the probe at 1.5 pixels per point; the host's window around them.
   const kelvo_test::Screenshot shot = host.Grab(parent, kParentW, kParentH);
-  EXPECT_EQ(shot.Pixel(2, 2), kBackgroundColor);
-  EXPECT_EQ(shot.Pixel(15, 15), kLowColor);
-  EXPECT_EQ(shot.Pixel(89, 89), kLowColor);
-  EXPECT_EQ(shot.Pixel(90, 90), kBackgroundColor);
-  EXPECT_EQ(shot.Pixel(149, 60), kBackgroundColor);
-  EXPECT_EQ(shot.Pixel(150, 60), kParentColor);
-  EXPECT_EQ(shot.Pixel(60, 120), kParentColor);
+  EXPECT_EQ(shot.Pixel(2, 2), Rgb(kBackgroundColor));
+  EXPECT_EQ(shot.Pixel(15, 15), Rgb(kLowColor));
+  EXPECT_EQ(shot.Pixel(89, 89), Rgb(kLowColor));
+  EXPECT_EQ(shot.Pixel(90, 90), Rgb(kBackgroundColor));
+  EXPECT_EQ(shot.Pixel(149, 60), Rgb(kBackgroundColor));
+  EXPECT_EQ(shot.Pixel(150, 60), kParentRGB);
+  EXPECT_EQ(shot.Pixel(60, 120), kParentRGB);
   EXPECT_EQ(g.GetDrawScale(), 1.5f);
 
   dlg.CloseWindow();
@@ -250,8 +251,8 @@ TEST_F(IGraphicsLinuxTest, RedrawsChangesFromOtherThreadsAndRestoresExposedConte
   host.Sync();
   Settle();
   const kelvo_test::Screenshot shot = host.Grab(parent, 100, 80);
-  EXPECT_EQ(shot.Pixel(35, 35), kHighColor);
-  EXPECT_EQ(shot.Pixel(5, 5), kBackgroundColor);
+  EXPECT_EQ(shot.Pixel(35, 35), Rgb(kHighColor));
+  EXPECT_EQ(shot.Pixel(5, 5), Rgb(kBackgroundColor));
 }
 
 struct MouseCase

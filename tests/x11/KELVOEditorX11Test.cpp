@@ -27,7 +27,6 @@ using kelvo_test::XHost;
 namespace
 {
 constexpr uint32_t kParentRGB = 0x204060;
-const IColor kParentColor(255, 0x20, 0x40, 0x60);
 constexpr int kParentW = 800;
 constexpr int kParentH = 600;
 constexpr int kEditorW = 450;
@@ -39,7 +38,7 @@ const IRECT kMixBounds(354.f, 32.f, 420.f, 98.f);
 const IRECT kDelayBounds(34.f, 20.f, 100.f, 86.f);
 
 /** The largest difference in any colour channel between the window and the reference over a rectangle of
- *  pixels, counting only pixels the reference draws opaque. */
+ *  pixels. */
 int LargestDifference(const Screenshot& shot, const Screenshot& reference, const IRECT& pixels)
 {
   int largest = 0;
@@ -47,9 +46,10 @@ int LargestDifference(const Screenshot& shot, const Screenshot& reference, const
   {
     for (int x = static_cast<int>(pixels.L); x < static_cast<int>(pixels.R); ++x)
     {
-      const IColor a = shot.Pixel(x, y);
-      const IColor b = reference.Pixel(x, y);
-      largest = std::max({largest, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+      const uint32_t a = shot.Pixel(x, y);
+      const uint32_t b = reference.Pixel(x, y);
+      for (int shift : {0, 8, 16})
+        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
     }
   }
   return largest;
@@ -98,7 +98,7 @@ protected:
     EXPECT_NE(pGraphics, nullptr) << "a parent window gives the X11 surface";
     // Shown once its lower-right pixel is no longer the host's.
     EXPECT_TRUE(loop.RunUntil([&] {
-      return host.PixelAt(parent, pGraphics->WindowWidth() - 1, pGraphics->WindowHeight() - 1) != kParentColor;
+      return host.PixelAt(parent, pGraphics->WindowWidth() - 1, pGraphics->WindowHeight() - 1) != kParentRGB;
     }));
     loop.RunFor(50);
     return *pGraphics;
@@ -159,9 +159,9 @@ TEST_F(KELVOEditorX11, ShowsTheEditorAt450By310AtScaleOneAsTheOffScreenRenderDoe
   ASSERT_EQ(reference.width, kEditorW);
   EXPECT_LE(LargestDifference(shot, reference, IRECT(0, 0, kEditorW, kEditorH)), 1);
   for (int y : {0, 150, kEditorH - 1})
-    EXPECT_EQ(shot.Pixel(kEditorW, y), kParentColor);
+    EXPECT_EQ(shot.Pixel(kEditorW, y), kParentRGB);
   for (int x : {0, 200, kEditorW - 1})
-    EXPECT_EQ(shot.Pixel(x, kEditorH), kParentColor);
+    EXPECT_EQ(shot.Pixel(x, kEditorH), kParentRGB);
 }
 
 TEST_F(KELVOEditorX11, AClickOnSoloSwitchesItReportsTheEditAndGreysTheMixKnob)

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
+#if defined(IPLUG_EDITOR)
+  #include "IPlugVST3_View.h"
+#endif
 
 using namespace Steinberg;
 namespace Vst = Steinberg::Vst;
@@ -249,11 +252,23 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValu
   return SingleComponentEffect::setParamNormalized(id, value);
 }
 
-IPlugView* PLUGIN_API IPlugVST3::createView(FIDString)
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
-  // The editor view is not part of this build yet; hosts then offer their generic parameter view.
+#if defined(IPLUG_EDITOR)
+  if (name && std::strcmp(name, Vst::ViewType::kEditor) == 0 && mMakeGraphicsFunc)
+    return new IPlugVST3View(*this);
+#endif
+  // Without an editor hosts offer their generic parameter view.
+  (void)name;
   return nullptr;
 }
+
+#if defined(IPLUG_EDITOR)
+bool IPlugVST3::EditorResizeFromUI(int viewWidth, int viewHeight, bool)
+{
+  return mAttachedView && mAttachedView->RequestResize(viewWidth, viewHeight);
+}
+#endif
 
 tresult PLUGIN_API IPlugVST3::getUnitInfo(int32 unitIndex, Vst::UnitInfo& info)
 {

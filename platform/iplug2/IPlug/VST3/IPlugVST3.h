@@ -15,6 +15,8 @@
 
 BEGIN_IPLUG_NAMESPACE
 
+class IPlugVST3View;
+
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugVST3ProcessorBase,
                   public IPlugVST3ControllerBase,
@@ -60,6 +62,7 @@ public:
   /** The component state is this object's own; nothing to mirror. */
   Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
   Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+  /** "editor": the editor's view, in builds with the editor (null otherwise, and for any other name). */
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // IUnitInfo: the root unit holds the program list "Factory Presets".
@@ -68,6 +71,16 @@ public:
   Steinberg::tresult PLUGIN_API getProgramListInfo(Steinberg::int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
   Steinberg::tresult PLUGIN_API getProgramName(Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
                                                Steinberg::Vst::String128 name) override;
+
+#if defined(IPLUG_EDITOR)
+  /** The editor's corner handle changed its size on screen: the attached view asks the host to follow. */
+  bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize) override;
+  /** The view that has the editor open, set by the view while it is attached. User-interface thread. */
+  void SetAttachedView(IPlugVST3View* pView) { mAttachedView = pView; }
+
+private:
+  IPlugVST3View* mAttachedView = nullptr;
+#endif
 };
 
 END_IPLUG_NAMESPACE

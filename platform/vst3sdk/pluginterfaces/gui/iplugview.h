@@ -1,4 +1,5 @@
-// IPlugView (the editor view a controller hands to the host) and IPlugFrame (the host's side of it).
+// IPlugView (the editor view a controller hands to the host), IPlugFrame (the host's side of it) and the
+// Linux run loop that the host lends to the view.
 #pragma once
 
 #include "../base/funknown.h"
@@ -47,6 +48,70 @@ public:
   virtual tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) = 0;
 
   static constexpr TUID iid = SMTG_INLINE_UID(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+};
+
+/** Linux has no run loop of the system's: the host lends its own to the plug-in, through the IPlugFrame it
+ *  gives a view (queryInterface) or through the host context. Everything runs on the host's UI thread. */
+namespace Linux {
+
+using FileDescriptor = int;
+using TimerInterval = uint64;
+
+class IEventHandler : public FUnknown
+{
+public:
+  /** The descriptor can be read. */
+  virtual void PLUGIN_API onFDIsSet(FileDescriptor fd) = 0;
+
+  static constexpr TUID iid = SMTG_INLINE_UID(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+};
+
+class ITimerHandler : public FUnknown
+{
+public:
+  virtual void PLUGIN_API onTimer() = 0;
+
+  static constexpr TUID iid = SMTG_INLINE_UID(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+};
+
+class IRunLoop : public FUnknown
+{
+public:
+  virtual tresult PLUGIN_API registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+  virtual tresult PLUGIN_API unregisterEventHandler(IEventHandler* handler) = 0;
+  virtual tresult PLUGIN_API registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+  virtual tresult PLUGIN_API unregisterTimer(ITimerHandler* handler) = 0;
+
+  static constexpr TUID iid = SMTG_INLINE_UID(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+};
+
+} // namespace Linux
+
+/** Virtual key codes of IPlugView::onKeyDown / onKeyUp (the first entries of the published list). */
+enum VirtualKeyCodes
+{
+  KEY_BACK = 1,
+  KEY_TAB,
+  KEY_CLEAR,
+  KEY_RETURN,
+  KEY_PAUSE,
+  KEY_ESCAPE,
+  KEY_SPACE,
+  KEY_NEXT,
+  KEY_END,
+  KEY_HOME,
+  KEY_LEFT,
+  KEY_UP,
+  KEY_RIGHT,
+  KEY_DOWN,
+  KEY_PAGEUP,
+  KEY_PAGEDOWN,
+  KEY_SELECT,
+  KEY_PRINT,
+  KEY_ENTER,
+  KEY_SNAPSHOT,
+  KEY_INSERT,
+  KEY_DELETE
 };
 
 } // namespace Steinberg
