@@ -232,39 +232,40 @@ void XHost::TypeKey(KeySym sym)
   Key(sym, false);
 }
 
-void XHost::SendButton(Window window, bool press, unsigned button, int x, int y, unsigned state, unsigned long time)
+namespace
+{
+// Button and motion events share their fields up to the modifier state, so either starts from XButtonEvent.
+XEvent PointerEvent(Display* pDisplay, int type, Window window, int x, int y, unsigned state, unsigned long time)
 {
   XEvent event;
   std::memset(&event, 0, sizeof(event));
   XButtonEvent& e = event.xbutton;
-  e.type = press ? ButtonPress : ButtonRelease;
-  e.display = mDisplay;
+  e.type = type;
+  e.display = pDisplay;
   e.window = window;
-  e.root = DefaultRootWindow(mDisplay);
+  e.root = DefaultRootWindow(pDisplay);
   e.time = time;
   e.x = x;
   e.y = y;
   e.state = state;
-  e.button = button;
-  e.same_screen = True;
+  return event;
+}
+} // namespace
+
+void XHost::SendButton(Window window, bool press, unsigned button, int x, int y, unsigned state, unsigned long time)
+{
+  XEvent event = PointerEvent(mDisplay, press ? ButtonPress : ButtonRelease, window, x, y, state, time);
+  event.xbutton.button = button;
+  event.xbutton.same_screen = True;
   XSendEvent(mDisplay, window, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
   Sync();
 }
 
 void XHost::SendMotion(Window window, int x, int y, unsigned state, unsigned long time)
 {
-  XEvent event;
-  std::memset(&event, 0, sizeof(event));
-  XMotionEvent& e = event.xmotion;
-  e.type = MotionNotify;
-  e.display = mDisplay;
-  e.window = window;
-  e.root = DefaultRootWindow(mDisplay);
-  e.time = time;
-  e.x = x;
-  e.y = y;
-  e.state = state;
-  e.same_screen = True;
+  XEvent event = PointerEvent(mDisplay, MotionNotify, window, x, y, state, time);
+  event.xmotion.is_hint = NotifyNormal;
+  event.xmotion.same_screen = True;
   XSendEvent(mDisplay, window, False, PointerMotionMask, &event);
   Sync();
 }
