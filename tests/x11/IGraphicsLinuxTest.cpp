@@ -263,6 +263,8 @@ struct MouseCase
   std::vector<std::string> expected;
 };
 
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
+
 class IGraphicsLinuxMouse : public IGraphicsLinuxTest, public ::testing::WithParamInterface<MouseCase>
 {
 };
