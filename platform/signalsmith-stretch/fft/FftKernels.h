@@ -6,7 +6,12 @@
 #include <cstddef>
 #include <vector>
 
-namespace signalsmith { namespace stretch { namespace fft {
+namespace signalsmith { namespace stretch {
+
+/** pi, spelt out: M_PI is not standard C++ and strict-ANSI builds (mingw) leave it undefined. */
+constexpr double kPi = 3.14159265358979323846;
+
+namespace fft {
 
 enum class Isa
 {

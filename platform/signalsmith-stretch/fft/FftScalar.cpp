@@ -99,7 +99,7 @@ void buildPlan(Plan& plan, int size, Isa isa)
       const int p = stage.expanded ? static_cast<int>(i) / stride : static_cast<int>(i);
       for (int j = 1; j <= 3; ++j)
       {
-        const double phase = -2.0 * M_PI * j * p / n;
+        const double phase = -2.0 * kPi * j * p / n;
         w[static_cast<size_t>(2 * (j - 1)) * stage.length + i] = static_cast<float>(std::cos(phase));
         w[static_cast<size_t>(2 * (j - 1) + 1) * stage.length + i] = static_cast<float>(std::sin(phase));
       }
@@ -113,7 +113,7 @@ void buildPlan(Plan& plan, int size, Isa isa)
   plan.realTwiddleIm.assign(realCount, 0.0f);
   for (size_t k = 0; k < realCount; ++k)
   {
-    const double phase = -2.0 * M_PI * static_cast<double>(k) / size;
+    const double phase = -2.0 * kPi * static_cast<double>(k) / size;
     plan.realTwiddleRe[k] = static_cast<float>(std::cos(phase));
     plan.realTwiddleIm[k] = static_cast<float>(std::sin(phase));
   }

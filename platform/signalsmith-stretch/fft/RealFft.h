@@ -82,13 +82,13 @@ void RealFft<Sample>::setSize(int size)
   mTwiddles.resize(static_cast<size_t>(half));
   for (int k = 0; k < half; ++k)
   {
-    const double phase = -2.0 * M_PI * k / half;
+    const double phase = -2.0 * kPi * k / half;
     mTwiddles[static_cast<size_t>(k)] = {std::cos(phase), std::sin(phase)};
   }
   mRealTwiddles.resize(static_cast<size_t>(size / 4 + 1));
   for (int k = 0; k <= size / 4; ++k)
   {
-    const double phase = -2.0 * M_PI * k / size;
+    const double phase = -2.0 * kPi * k / size;
     mRealTwiddles[static_cast<size_t>(k)] = {std::cos(phase), std::sin(phase)};
   }
   mWork.assign(static_cast<size_t>(half), {});
