@@ -85,7 +85,8 @@ int main()
     double pitch = 0, sar = 1e9;
   };
   std::map<std::string, std::map<std::string, Worst>> worst; // shifter -> signal -> worst over the shifts
-  std::map<std::string, std::string> latencySummary, preEchoSummary, spreadSummary, cpuSummary;
+  std::map<std::string, std::string> latencySummary, preEchoSummary, spreadSummary, cpuSummary, attackSummary;
+  std::map<std::string, int> measuredLatency;
 
   std::printf("shifter,signal,cents,pitch_error_cents,sar_db,underruns\n");
   for (auto& shifter : shifters)
@@ -117,6 +118,7 @@ int main()
       const auto output = render(*shifter, click, kSampleRate, cents, kBlock);
       const ClickResult c = measureClick(output, kSampleRate);
       latency = c.arrival - static_cast<int>(kSampleRate);
+      measuredLatency[shifter->name()] = latency;
       std::printf("%s,click,%+.0f,%d,%.1f,%.2f\n", shifter->name().c_str(), cents, latency, c.preEchoDb, c.spreadMs);
       worstPreEcho = std::max(worstPreEcho, c.preEchoDb);
       worstSpread = std::max(worstSpread, c.spreadMs);
@@ -128,6 +130,48 @@ int main()
     preEchoSummary[shifter->name()] = text;
     std::snprintf(text, sizeof text, "%.2f ms", worstSpread);
     spreadSummary[shifter->name()] = text;
+  }
+
+  // A sustained tone under short noise bursts every quarter second: the ratio over the tone alone, between the
+  // bursts (each excluded from 10 ms before to 12 ms after its expected arrival), shows what the attacks cost it.
+  std::printf("\nshifter,signal,cents,sar_between_attacks_db\n");
+  const auto tone = harmonicTone(110, 20, 0.03);
+  std::vector<float> attacked = synthesise(tone, kSampleRate, length);
+  std::vector<int> bursts;
+  std::mt19937 burstRandom(3);
+  std::uniform_real_distribution<float> burstNoise(-1.0f, 1.0f);
+  for (int at = 1000; at + 100 < length; at += static_cast<int>(kSampleRate / 4))
+  {
+    for (int i = 0; i < 96; ++i)
+      attacked[static_cast<size_t>(at + i)] += burstNoise(burstRandom) * std::exp(-i / 30.0f);
+    bursts.push_back(at);
+  }
+  for (auto& shifter : shifters)
+  {
+    double worstSar = 1e9;
+    for (double cents : kShiftsCents)
+    {
+      const auto output = render(*shifter, attacked, kSampleRate, cents, kBlock);
+      std::vector<double> freqs;
+      for (const Partial& partial : tone)
+        freqs.push_back(partial.hz * std::pow(2.0, cents / 1200) / kSampleRate);
+      const int latency = measuredLatency[shifter->name()];
+      Fit total;
+      for (size_t k = 0; k + 1 < bursts.size(); ++k)
+      {
+        const int from = bursts[k] + latency + 576, to = bursts[k + 1] + latency - 480;
+        if (from < measureStart || to > static_cast<int>(output.size()))
+          continue;
+        const Fit part = fitPartials(output, from, to - from, freqs);
+        total.fitEnergy += part.fitEnergy;
+        total.residualEnergy += part.residualEnergy;
+      }
+      std::printf("%s,tone 110 Hz under bursts,%+.0f,%.1f\n", shifter->name().c_str(), cents, total.sarDb());
+      worstSar = std::min(worstSar, total.sarDb());
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dB", worstSar);
+    attackSummary[shifter->name()] = text;
   }
 
   std::printf("\nshifter,cpu_x_realtime_stereo\n");
@@ -163,6 +207,7 @@ int main()
     std::printf("\n");
   }
   const std::pair<const char*, std::map<std::string, std::string>*> rows[] = {
+      {"harmonic 110 Hz under noise bursts every 250 ms, between the bursts (extra)", &attackSummary},
       {"latency, samples (click)", &latencySummary},
       {"click pre-echo (before arrival - 0.5 ms)", &preEchoSummary},
       {"click spread (5 % to 95 % of energy)", &spreadSummary},

@@ -74,6 +74,9 @@ private:
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
   static constexpr double kSteadyMatch = 0.98;     // correlation a move back towards real time must reach
+  static constexpr double kOnsetEarly = 0.25;       // of a block: how far an onset may move for a better match
+  static constexpr double kOnsetLate = 0.75;
+  static constexpr double kOnsetGain = 0.25;        // fraction of the mismatch at its own lag it must leave for that
 
   struct Reader
   {
@@ -138,7 +141,16 @@ private:
 
   void decide(Channel& channel, int64_t t);
   void keepLagInRange(Channel& channel, int64_t t);
-  double chooseLag(const Channel& channel, int64_t t, double lag, double low, double high, bool forced);
+  /** How a move is chosen: forced (the lag must change), optional (only to come nearer to real time), or at an onset
+   *  (near the onset-aligned lag, leaving it only for a clearly better match). */
+  enum class Move
+  {
+    forced,
+    optional,
+    onset
+  };
+  double chooseLag(const Channel& channel, int64_t t, double lag, double low, double high, Move move,
+                   double preferred = 0);
   void startMove(Channel& channel, double fromLag, double toLag, int fadeLength);
   Sample fadeAt(const Channel& channel, int position) const
   {
@@ -370,14 +382,20 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
   {
     // Real time when the reader reaches the onset: it drifts (factor - 1) per sample until then.
     const double untilOnset = onsetTime + mBlock - static_cast<double>(t);
-    target = std::min(high, std::max(low, (factor - 1) * untilOnset));
+    const double onTime = std::min(high, std::max(low, (factor - 1) * untilOnset));
+    // A sustained sound under the onset would be spliced unmatched there: from a quarter block earlier to three
+    // quarters of a block later than that lag, a clearly better match for it wins (the window spans the period of a
+    // note down to about 100 Hz, so the sustained sound usually keeps its current lag). An attack over a sustained
+    // sound thus comes up to 8 ms late or 2.7 ms early at 48 kHz; alone, or over noise, exactly on time.
+    target = chooseLag(channel, t, lag, std::max(low, onTime - kOnsetEarly * mBlock),
+                       std::min(high, onTime + kOnsetLate * mBlock), Move::onset, onTime);
   }
   else if (nextLag < low || nextLag > high)
-    target = chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), true);
+    target = chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), Move::forced);
   else if ((channel.untilCheck -= mCheckInterval) <= 0 && std::fabs(lag) > std::max(headroom, mBlock / 8.0))
   {
     // Far from real time: look for an equally good match nearer to it, less often while none turns up.
-    target = chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), false);
+    target = chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), Move::optional);
     channel.checkSpacing = target == lag ? std::min(8 * mBlock, 2 * channel.checkSpacing) : 2 * mBlock;
     channel.untilCheck = channel.checkSpacing;
   }
@@ -401,7 +419,7 @@ void SignalsmithStretch<Sample>::keepLagInRange(Channel& channel, int64_t t)
     const double safeLag = (factor - 1) * mCheckInterval + kHalfTaps + 1 - mBlock;
     fadeLength = static_cast<int>(std::max(1.0, std::min<double>(mFadeLength, (lag - safeLag) / (factor - 1))));
   }
-  startMove(channel, lag, chooseLag(channel, t, lag, low, high, true), fadeLength);
+  startMove(channel, lag, chooseLag(channel, t, lag, low, high, Move::forced), fadeLength);
 }
 
 template <typename Sample>
@@ -446,8 +464,9 @@ void SignalsmithStretch<Sample>::startMove(Channel& channel, double fromLag, dou
 
 template <typename Sample>
 double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, double lag, double low, double high,
-                                             bool forced)
+                                             Move move, double preferred)
 {
+  const bool forced = move != Move::optional;
   // Reference: the input the newest reader will read over the next fade length (unresampled, from the nearest whole
   // sample), weighted by the match window. Candidates: the same window at every whole lag in [low, high].
   const int length = mFadeLength;
@@ -455,7 +474,9 @@ double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, 
   const double fraction = lag - static_cast<double>(referenceLag);
   const int64_t lowLag = static_cast<int64_t>(std::ceil(low));
   const int64_t highLag = static_cast<int64_t>(std::floor(high));
-  const double fallback = forced ? std::min(high, std::max(low, lag)) : lag;
+  const double fallback = move == Move::onset    ? std::min(high, std::max(low, preferred))
+                          : move == Move::forced ? std::min(high, std::max(low, lag))
+                                                 : lag;
   if (highLag - lowLag < 2)
     return fallback;
   const int64_t referenceStart = t - mBlock - referenceLag;
@@ -472,7 +493,7 @@ double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, 
     referenceEnergy += static_cast<double>(mBufferA[static_cast<size_t>(n)]) * reference[n];
   }
   if (!(referenceEnergy > 1e-20))
-    return forced ? std::min(high, std::max(low, 0.0)) : lag;
+    return forced ? std::min(high, std::max(low, preferred)) : lag;
   const Sample* span = inputAt(channel, spanStart);
   std::copy(span, span + spanLength, mBufferB.begin());
 
@@ -513,9 +534,19 @@ double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, 
     mBufferA[static_cast<size_t>(o)] = static_cast<Sample>(rho);
     best = std::max(best, rho);
   }
-  // Among the true maxima within 0.01 of the best (or, for an optional move, also at least kSteadyMatch), the one
-  // nearest to real time.
-  const double threshold = forced ? best - 0.01 : std::max(best - 0.01, kSteadyMatch);
+  // The mismatch a splice leaves grows with 1 - rho. Near-best: at most 10 % more mismatch than the best (plus a
+  // little, for rounding). An optional move must also match well in absolute terms; an onset leaves its own lag
+  // only for a quarter of the mismatch there.
+  double threshold = 1 - (1.1 * (1 - best) + 0.002);
+  if (move == Move::optional)
+    threshold = std::max(threshold, kSteadyMatch);
+  if (move == Move::onset)
+  {
+    const double offset = static_cast<double>(highLag) + fraction - preferred;
+    const int at = static_cast<int>(std::lround(std::min(static_cast<double>(count - 1), std::max(0.0, offset))));
+    threshold = std::max(threshold, 1 - kOnsetGain * (1 - mBufferA[static_cast<size_t>(at)]));
+  }
+  // Among the true maxima above the threshold, the one nearest to the preferred lag.
   int chosen = -1;
   double chosenLag = 0;
   for (int o = 1; o + 1 < count; ++o)
@@ -529,7 +560,7 @@ double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, 
     if (curvature < 0)
       refined = o + std::max(-0.5, std::min(0.5, 0.5 * (before - after) / curvature));
     const double candidate = std::min(high, std::max(low, static_cast<double>(highLag) - refined + fraction));
-    if (chosen < 0 || std::fabs(candidate) < std::fabs(chosenLag))
+    if (chosen < 0 || std::fabs(candidate - preferred) < std::fabs(chosenLag - preferred))
     {
       chosen = o;
       chosenLag = candidate;
