@@ -86,7 +86,7 @@ int main()
   };
   std::map<std::string, std::map<std::string, Worst>> worst; // shifter -> signal -> worst over the shifts
   std::map<std::string, std::string> latencySummary, preEchoSummary, spreadSummary, cpuSummary, attackSummary;
-  std::map<std::string, int> measuredLatency;
+  std::map<std::string, std::map<double, int>> measuredLatency; // shifter -> cents -> samples
 
   std::printf("shifter,signal,cents,pitch_error_cents,sar_db,underruns\n");
   for (auto& shifter : shifters)
@@ -110,7 +110,7 @@ int main()
   for (auto& shifter : shifters)
   {
     double worstPreEcho = -300, worstSpread = 0;
-    int latency = 0;
+    int latency = 0, lowest = 1 << 30, highest = 0;
     for (double cents : kShiftsCents)
     {
       std::vector<float> click(static_cast<size_t>(2 * kSampleRate), 0.0f);
@@ -118,13 +118,19 @@ int main()
       const auto output = render(*shifter, click, kSampleRate, cents, kBlock);
       const ClickResult c = measureClick(output, kSampleRate);
       latency = c.arrival - static_cast<int>(kSampleRate);
-      measuredLatency[shifter->name()] = latency;
+      lowest = std::min(lowest, latency);
+      highest = std::max(highest, latency);
+      measuredLatency[shifter->name()][cents] = latency;
       std::printf("%s,click,%+.0f,%d,%.1f,%.2f\n", shifter->name().c_str(), cents, latency, c.preEchoDb, c.spreadMs);
       worstPreEcho = std::max(worstPreEcho, c.preEchoDb);
       worstSpread = std::max(worstSpread, c.spreadMs);
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%d (%.1f ms)", latency, 1000.0 * latency / kSampleRate);
+    if (lowest == highest)
+      std::snprintf(text, sizeof text, "%d (%.1f ms)", latency, 1000.0 * latency / kSampleRate);
+    else
+      std::snprintf(text, sizeof text, "%d to %d (%.0f to %.0f ms)", lowest, highest, 1000.0 * lowest / kSampleRate,
+                    1000.0 * highest / kSampleRate);
     latencySummary[shifter->name()] = text;
     std::snprintf(text, sizeof text, worstPreEcho <= -200 ? "none" : "%.1f dB", worstPreEcho);
     preEchoSummary[shifter->name()] = text;
@@ -155,7 +161,7 @@ int main()
       std::vector<double> freqs;
       for (const Partial& partial : tone)
         freqs.push_back(partial.hz * std::pow(2.0, cents / 1200) / kSampleRate);
-      const int latency = measuredLatency[shifter->name()];
+      const int latency = measuredLatency[shifter->name()][cents];
       Fit total;
       for (size_t k = 0; k + 1 < bursts.size(); ++k)
       {

@@ -26,6 +26,8 @@ public:
   virtual void processBlock(const float* const* in, float* const* out) = 0;
   /** Times the output ran dry after it had started (each one a gap a host would hear). */
   virtual int underruns() const { return 0; }
+  /** Blocks of output queued before the first one is played (only for shifters with an output queue). */
+  virtual void setPrimingBlocks(int /*blocks*/) {}
 };
 
 /** Ours: one block of latency, analysis every quarter block. */
@@ -51,14 +53,15 @@ private:
   int mBlockSize = 0;
 };
 
-/** Output FIFO shared by the peers: output starts once two blocks are queued, then one block per call. */
+/** Output FIFO shared by the peers: output starts once the priming blocks are queued, then one block per call. */
 class FifoShifter : public StreamingShifter
 {
 public:
   int underruns() const override { return mUnderruns; }
+  void setPrimingBlocks(int blocks) override { mPrimingBlocks = blocks; }
 
 protected:
-  int mChannels = 0, mBlockSize = 0, mUnderruns = 0;
+  int mChannels = 0, mBlockSize = 0, mUnderruns = 0, mPrimingBlocks = 2;
   bool mStarted = false;
   std::vector<std::deque<float>> mFifo;
 
@@ -72,7 +75,7 @@ protected:
   }
   void popBlock(float* const* out)
   {
-    if (!mStarted && mFifo[0].size() >= static_cast<size_t>(2 * mBlockSize))
+    if (!mStarted && mFifo[0].size() >= static_cast<size_t>(mPrimingBlocks * mBlockSize))
       mStarted = true;
     const bool enough = mFifo[0].size() >= static_cast<size_t>(mBlockSize);
     if (mStarted && !enough)
@@ -209,9 +212,13 @@ inline std::vector<std::unique_ptr<StreamingShifter>> allShifters()
   return shifters;
 }
 
-/** Streams a mono signal through both channels of a shifter in blocks; returns channel 0. */
+/** Streams a mono signal through both channels of a shifter in blocks; returns channel 0. A shifter with an output
+ *  queue is primed with the fewest blocks (from two) that keep it from running dry. */
 inline std::vector<float> render(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
-                                 double cents, int blockSize = 512, int channels = 2)
+                                 double cents, int blockSize = 512, int channels = 2);
+
+inline std::vector<float> renderOnce(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
+                                     double cents, int blockSize, int channels)
 {
   shifter.prepare(sampleRate, channels, blockSize, cents);
   std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize)));
@@ -234,6 +241,18 @@ inline std::vector<float> render(StreamingShifter& shifter, const std::vector<fl
     result.insert(result.end(), out[0].begin(), out[0].end());
   }
   return result;
+}
+
+inline std::vector<float> render(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
+                                 double cents, int blockSize, int channels)
+{
+  for (int priming = 2;; priming *= 2)
+  {
+    shifter.setPrimingBlocks(priming);
+    std::vector<float> result = renderOnce(shifter, signal, sampleRate, cents, blockSize, channels);
+    if (shifter.underruns() == 0 || priming >= 64)
+      return result;
+  }
 }
 
 }} // namespace kelvo::quality

@@ -59,6 +59,8 @@ struct SignalsmithStretch
   template <class Inputs, class Outputs>
   void process(Inputs&& inputs, int inputSamples, Outputs&& outputs, int outputSamples);
 
+  /** The factor in force, as stored by the setters (after clamping). */
+  Sample transposeFactor() const { return mFactorStored; }
   int blockSamples() const { return mBlock; }
   int intervalSamples() const { return mInterval; }
   /** A sample that enters now leaves inputLatency() + outputLatency() = blockSamples() samples later (exactly, at a
@@ -105,6 +107,7 @@ private:
   int mInputSize = 0, mInputMask = 0;
   int64_t mTime = 0;       // input samples taken since reset
   double mFactor = 1.0;
+  Sample mFactorStored = 1;  // the same, in the caller's precision
   double mFactorInUse = 1.0; // the factor of the last process() call
   bool mConfigured = false;
 
@@ -246,10 +249,10 @@ void SignalsmithStretch<Sample>::reset()
 template <typename Sample>
 void SignalsmithStretch<Sample>::setTransposeFactor(Sample multiplier, Sample /*tonalityLimit*/)
 {
-  double factor = static_cast<double>(multiplier);
-  if (!(factor > 0) || !std::isfinite(factor))
-    factor = 1.0;
-  mFactor = std::min(kMaxFactor, std::max(kMinFactor, factor));
+  if (!(multiplier > 0) || !std::isfinite(multiplier))
+    multiplier = 1;
+  mFactorStored = std::min(static_cast<Sample>(kMaxFactor), std::max(static_cast<Sample>(kMinFactor), multiplier));
+  mFactor = static_cast<double>(mFactorStored);
 }
 
 template <typename Sample>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SignalsmithStretch.h"
-#include "StretchAllocationCounter.h"
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -378,7 +378,7 @@ TEST(SignalsmithStretch, ProcessNeverAllocates)
   for (int i = 0; i < 100 * block; i += 9000)
     input[1][static_cast<size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
   Buffers output(2, std::vector<float>(static_cast<size_t>(block)));
-  StretchAllocationCounter counter;
+  alloc_counter::Scope counter;
   for (int b = 0; b < 100; ++b)
   {
     shifter.setTransposeSemitones(static_cast<float>(((b / 10) % 2 ? 0.25 : -0.05) * (b % 3 ? 1 : 4)));
@@ -386,7 +386,7 @@ TEST(SignalsmithStretch, ProcessNeverAllocates)
     float* out[2] = {output[0].data(), output[1].data()};
     shifter.process(in, block, out, block);
   }
-  EXPECT_EQ(counter.count(), 0);
+  EXPECT_EQ(counter.Count(), 0);
 }
 
 TEST(SignalsmithStretch, LargeTranspositionJumpKeepsReadingArrivedInput)

@@ -35,7 +35,6 @@ public:
   virtual void SetLatency(int latency) { mLatency = latency; }
   int GetTailSize() const { return mTailSize; }
   bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
-  bool IsInstrument() const { return mIsInstrument; }
 
   // Channel configurations.
   int NIOConfigs() const { return static_cast<int>(mIOConfigs.size()); }

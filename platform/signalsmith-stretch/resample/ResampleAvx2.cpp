@@ -1,5 +1,9 @@
 // AVX2 + FMA reader: 8 floats wide. Compiled with -mavx2 -mfma; only called when the CPU has both.
 #if defined(__x86_64__) || defined(__i386__)
+#if defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+// Where the build did not pass -mavx2 -mfma (a cross toolchain naming its processor differently), ask GCC here.
+#pragma GCC target("avx2,fma")
+#endif
 #include <cmath>
 #include <immintrin.h>
 

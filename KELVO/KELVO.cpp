@@ -1,0 +1,482 @@
+#include "KELVO.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "FIRDelayComp2.h"
+#include "HighpassFilter2.h"
+#include "IPlug_include_in_plug_src.h"
+#include "LowpassFilter2.h"
+
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+  #include <xmmintrin.h>
+  #define KELVO_HAS_MXCSR 1
+#endif
+
+namespace
+{
+constexpr float kFilterQ = 0.7071f;
+constexpr uint32_t kAllParamsDirty = (1u << kNumParams) - 1u;
+
+// Switches the processor's flush-to-zero mode, then its denormals-are-zero mode, on for the lifetime of
+// the guard, and both off again (flush-to-zero first) when it ends, also when an exception passes.
+// The modes are cleared rather than restored, so they are off after every callback.
+class FlushDenormalsGuard
+{
+public:
+  FlushDenormalsGuard()
+  {
+#ifdef KELVO_HAS_MXCSR
+    _mm_setcsr(_mm_getcsr() | kFlushToZero);
+    _mm_setcsr(_mm_getcsr() | kDenormalsAreZero);
+#endif
+  }
+  ~FlushDenormalsGuard()
+  {
+#ifdef KELVO_HAS_MXCSR
+    _mm_setcsr(_mm_getcsr() & ~kFlushToZero);
+    _mm_setcsr(_mm_getcsr() & ~kDenormalsAreZero);
+#endif
+  }
+  FlushDenormalsGuard(const FlushDenormalsGuard&) = delete;
+  FlushDenormalsGuard& operator=(const FlushDenormalsGuard&) = delete;
+
+private:
+  static constexpr unsigned kFlushToZero = 0x8000;     // MXCSR bit 15
+  static constexpr unsigned kDenormalsAreZero = 0x0040; // MXCSR bit 6
+};
+} // namespace
+
+KELVO::KELVO(const InstanceInfo& info)
+: Plugin(info, MakeConfig(kNumParams, kNumPresets))
+{
+  // The mirrors of the parameters hold their defaults from their declarations; the derived values get
+  // what those defaults yield, so the engine is defined before the first parameter report.
+  const Gains gains = MixGains(mMixPercent);
+  mWetGain = gains.wet;
+  mDryGain = gains.dry;
+  mTrimGain = TrimGain(mTrimDB);
+  mSemitonesUp = mPitchCents / 100.f;
+  mSemitonesDown = -mSemitonesUp;
+  mAudio.wetGain = gains.wet;
+  mAudio.dryGain = gains.dry;
+  mAudio.trimGain = mTrimGain;
+
+  SetChannelLabel(kInput, 0, "Input-L", false);
+  SetChannelLabel(kInput, 1, "Input-R", false);
+  SetChannelLabel(kOutput, 0, "Output-L", false);
+  SetChannelLabel(kOutput, 1, "Output-R", false);
+
+  GetParam(kBypass)->InitEnum("Bypass", mBypass ? 1 : 0, 2, "", 0, "", "Process", "Bypassed");
+  GetParam(kSolo)->InitEnum("Solo", mSolo ? 1 : 0, 2, "", 0, "", "Mix", "Solo");
+  GetParam(kSpread)->InitEnum("Spread", mSpread ? 1 : 0, 2, "", 0, "", "Equal", "Spread");
+  GetParam(kDlyOnly)->InitEnum("DlyOnly", mDetuneOff ? 1 : 0, 2, "", 0, "", "DetuneOn", "DetuneOff");
+  GetParam(kHiCut)->InitEnum("HiCut", mHiCutOff ? 1 : 0, 2, "", 0, "", "HiCutOn", "HiCutOff");
+  GetParam(kLoCut)->InitEnum("LoCut", mLoCutOff ? 1 : 0, 2, "", 0, "", "LoCutOn", "LoCutOff");
+  GetParam(kSwapLR)->InitEnum("Swap L<>R", mSwapLR ? 1 : 0, 2, "", 0, "", "Normal", "Swap LR");
+
+  GetParam(kMix)->InitDouble("Mix", mMixPercent, 0., 100., 0.1, "%", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
+  GetParam(kOutputTrim)->InitDouble("Output Trim", mTrimDB, -6., 6., 0.1, "dB", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
+  GetParam(kGenLowCut)->InitDouble("Gen LowCut", mGenLowCutHz, 20., 2000., 1., "Hz", 0, "", IParam::ShapeExp(), IParam::kUnitCustom, nullptr);
+  GetParam(kGenHiCut)->InitDouble("Gen HiCut", mGenHiCutHz / 1000.f, 0.2, 20., 0.1, "kHz", 0, "", IParam::ShapeExp(), IParam::kUnitCustom, nullptr);
+  GetParam(kPitch)->InitDouble("Pitch", mPitchCents, 5., 25., 0.1, "Cts", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
+  GetParam(kDelay)->InitDouble("Delay", mDelayMs, 5., 30., 0.1, "mS", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
+
+#if defined(IPLUG_EDITOR)
+  InstallEditor();
+#endif
+
+  mDelayComp.reset(new FIRDelayComp2());
+  mHighpass.reset(new HighpassFilter2());
+  mLowpass.reset(new LowpassFilter2());
+
+  MakeDefaultPreset("Default", 1);
+  // Continuous values as doubles, switch states as ints: the framework reads each by its parameter's kind.
+  MakePresetFromNamedParams("MonotoStereo1", 10, kMix, 40., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20., kDlyOnly, 1, kSolo, 1, kHiCut, 1, kLoCut, 1, kSpread, 1);
+  MakePresetFromNamedParams("MonotoStereo2", 6, kMix, 50., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20., kDlyOnly, 1);
+  MakePresetFromNamedParams("MonotoStereo3", 6, kMix, 40., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20., kSpread, 1);
+  MakePresetFromNamedParams("KELVOStereo", 6, kMix, 25., kGenLowCut, 100., kGenHiCut, 15., kPitch, 8., kDelay, 14., kSpread, 1);
+  MakePresetFromNamedParams("MaleVox1", 6, kMix, 30., kGenLowCut, 150., kGenHiCut, 5., kPitch, 5., kDelay, 20., kSpread, 1);
+  MakePresetFromNamedParams("MaleVox2", 6, kMix, 40., kGenLowCut, 150., kGenHiCut, 5., kPitch, 20., kDelay, 20., kSpread, 1);
+  MakePresetFromNamedParams("FemaleVox1", 6, kMix, 30., kGenLowCut, 250., kGenHiCut, 6., kPitch, 5., kDelay, 20., kSpread, 1);
+  MakePresetFromNamedParams("FemaleVox2", 6, kMix, 40., kGenLowCut, 250., kGenHiCut, 6., kPitch, 20., kDelay, 20., kSpread, 1);
+  MakePresetFromNamedParams("KELVORhodes", 6, kMix, 40., kGenLowCut, 225., kGenHiCut, 15., kPitch, 25., kDelay, 30., kSpread, 1);
+  MakePresetFromNamedParams("AcGuitar", 6, kMix, 30., kGenLowCut, 100., kGenHiCut, 15., kPitch, 20., kDelay, 20., kSpread, 1);
+  MakePresetFromNamedParams("BassGuitar1", 6, kMix, 25., kGenLowCut, 100., kGenHiCut, 3., kPitch, 15., kDelay, 20., kSpread, 0);
+  MakePresetFromNamedParams("BassGuitar2", 6, kMix, 30., kGenLowCut, 100., kGenHiCut, 3., kPitch, 25., kDelay, 12., kSpread, 1);
+}
+
+KELVO::~KELVO()
+{
+  mDelayComp.reset();
+  mHighpass.reset();
+  mLowpass.reset();
+  std::vector<float>().swap(mDelayLineR);
+  std::vector<float>().swap(mDelayLineL);
+  std::vector<std::vector<float>>().swap(mDownBlock);
+  std::vector<std::vector<float>>().swap(mUpBlock);
+  std::vector<std::vector<float>>().swap(mInputBlock);
+}
+
+KELVO::Gains KELVO::MixGains(float mixPercent)
+{
+  const float m = mixPercent / 100.f;
+  return {std::sqrt(m), std::sqrt(1.f - m)};
+}
+
+float KELVO::TrimGain(float trimDB)
+{
+  return std::pow(10.f, trimDB / 20.f);
+}
+
+// Delay time in whole samples, truncated toward zero (float arithmetic throughout); the right voice
+// takes half of it with Spread. 30 ms / 1000 is the same float as 0.03f, so the longest Delay gives
+// exactly the delay line's length.
+KELVO::DelayTargets KELVO::DelayRule(float delayMs, bool spread, float sampleRate)
+{
+  const int n = static_cast<int>((delayMs / 1000.f) * sampleRate);
+  return {n, spread ? n / 2 : n};
+}
+
+float KELVO::LimitCorner(float cornerHz, float sampleRate)
+{
+  // 0.49 x the rate keeps a stable margin and leaves every corner in range at 44.1 kHz and above as it is.
+  const float limit = 0.49f * sampleRate;
+  return cornerHz > limit ? limit : cornerHz;
+}
+
+void KELVO::SetFilterCorners(float sampleRate)
+{
+  mHighpass->SetFilter(sampleRate, kFilterQ, LimitCorner(mGenLowCutHz, sampleRate));
+  mLowpass->SetFilter(sampleRate, kFilterQ, LimitCorner(mGenHiCutHz, sampleRate));
+}
+
+void KELVO::SetTranspositions()
+{
+  mPitchShifterUp.setTransposeSemitones(mSemitonesUp);
+  mPitchShifterDown.setTransposeSemitones(mSemitonesDown);
+}
+
+void KELVO::OnParamChange(int paramIdx)
+{
+  if (paramIdx < 0 || paramIdx >= kNumParams)
+    return;
+
+  const double value = GetParam(paramIdx)->Value();
+  const bool on = value != 0.0;
+
+  switch (paramIdx)
+  {
+    case kBypass:
+      mBypass = on;
+      break;
+    case kMix:
+    {
+      mMixPercent = static_cast<float>(value);
+      const Gains gains = MixGains(mMixPercent);
+      mWetGain = gains.wet;
+      mDryGain = gains.dry;
+      break;
+    }
+    case kSolo:
+      mSolo = on;
+      break;
+    case kOutputTrim:
+      mTrimDB = static_cast<float>(value);
+      mTrimGain = TrimGain(mTrimDB);
+      break;
+    case kGenLowCut:
+      mGenLowCutHz = static_cast<float>(value);
+      break;
+    case kGenHiCut:
+      mGenHiCutHz = static_cast<float>(value * 1000.0); // kHz to Hz in double, then to float
+      break;
+    case kPitch:
+      mPitchCents = static_cast<float>(value);
+      mSemitonesUp = mPitchCents / 100.f;
+      mSemitonesDown = -mSemitonesUp;
+      break;
+    case kDelay:
+    {
+      mDelayMs = static_cast<float>(value);
+      const DelayTargets targets = DelayRule(mDelayMs, mSpread, mFs);
+      mDelayTargetL = targets.left;
+      mDelayTargetR = targets.right;
+      break;
+    }
+    case kDlyOnly:
+      mDetuneOff = on;
+      break;
+    case kSpread:
+    {
+      mSpread = on;
+      const int left = mDelayTargetL;
+      mDelayTargetR = on ? left / 2 : left;
+      break;
+    }
+    case kHiCut:
+      mHiCutOff = on;
+      break;
+    case kLoCut:
+      mLoCutOff = on;
+      break;
+    case kSwapLR:
+      mSwapLR = on;
+      break;
+    default:
+      break;
+  }
+
+  // Filter coefficients, transpositions and the delay targets are applied by the audio thread.
+  mDirty.fetch_or(1u << paramIdx, std::memory_order_release);
+}
+
+#if !defined(IPLUG_EDITOR)
+void KELVO::OnParamChangeUI(int, EParamSource) {}
+#endif
+
+void KELVO::OnReset()
+{
+  Calc();
+}
+
+void KELVO::OnActivate(bool active)
+{
+  if (active)
+    Calc();
+}
+
+void KELVO::Calc()
+{
+  const float fs = static_cast<float>(GetSampleRate());
+  mFs = fs;
+
+  int blockSize = 512;
+  if (fs > 48000.f)
+    blockSize *= 2;
+  if (fs > 96000.f)
+    blockSize *= 2;
+  mBlockSize = blockSize;
+
+  // 30 ms of delay line; at least one sample so that the line's arithmetic stays defined.
+  mDelayLength = std::max(static_cast<int>(fs * 0.03f), 1);
+
+  // The shifters analyse a window of one internal block with a new analysis every quarter block.
+  mPitchShifterUp.reset();
+  mPitchShifterUp.configure(2, blockSize, blockSize / 4);
+  mPitchShifterUp.setTransposeSemitones(mSemitonesUp);
+  mPitchShifterDown.reset();
+  mPitchShifterDown.configure(2, blockSize, blockSize / 4);
+  mPitchShifterDown.setTransposeSemitones(mSemitonesDown);
+
+  for (auto* pBlock : {&mInputBlock, &mUpBlock, &mDownBlock})
+  {
+    pBlock->resize(2);
+    for (auto& channel : *pBlock)
+      channel.assign(static_cast<size_t>(blockSize), 0.f);
+  }
+
+  mReadIdxL = mWriteIdxL = mReadIdxR = mWriteIdxR = 0;
+  mDelayLineL.assign(static_cast<size_t>(mDelayLength), 0.f);
+  mDelayLineR.assign(static_cast<size_t>(mDelayLength), 0.f);
+
+  // Latency: a sample waits one internal block to be gathered and the shifters lag by one more.
+  // The dry path is delayed by the same amount so that it lines up with the generated voices.
+  const int latency = 2 * blockSize;
+  if (GetLatency() != latency)
+    SetLatency(latency);
+  mDelayComp->SetUpDelay(latency);
+  mDelayComp->ClearAudioBuffers();
+
+  const DelayTargets targets = DelayRule(mDelayMs, mSpread, fs);
+  mDelayTargetL = targets.left;
+  mDelayTargetR = targets.right;
+  mAudio.delayTargetL = targets.left;
+  mAudio.delayTargetR = targets.right;
+  mDelayCurrentL = targets.left;
+  mDelayCurrentR = targets.right;
+
+  SetFilterCorners(fs);
+
+  // The first block re-derives everything from the current values.
+  mDirty.fetch_or(kAllParamsDirty, std::memory_order_release);
+}
+
+void KELVO::ApplyPendingChanges()
+{
+  const uint32_t dirty = mDirty.exchange(0, std::memory_order_acquire);
+  if (!dirty)
+    return;
+
+  const auto isDirty = [dirty](int paramIdx) { return (dirty & (1u << paramIdx)) != 0; };
+  const float fs = mFs;
+
+  if (isDirty(kMix))
+  {
+    const Gains gains = MixGains(mMixPercent);
+    mAudio.wetGain = gains.wet;
+    mAudio.dryGain = gains.dry;
+  }
+  if (isDirty(kOutputTrim))
+    mAudio.trimGain = TrimGain(mTrimDB);
+  if (isDirty(kGenLowCut))
+    mHighpass->SetFilter(fs, kFilterQ, LimitCorner(mGenLowCutHz, fs));
+  if (isDirty(kGenHiCut))
+    mLowpass->SetFilter(fs, kFilterQ, LimitCorner(mGenHiCutHz, fs));
+  if (isDirty(kPitch))
+  {
+    const float semitones = mPitchCents / 100.f;
+    mPitchShifterUp.setTransposeSemitones(semitones);
+    mPitchShifterDown.setTransposeSemitones(-semitones);
+  }
+  if (isDirty(kDelay) || isDirty(kSpread))
+  {
+    const DelayTargets targets = DelayRule(mDelayMs, mSpread, fs);
+    mAudio.delayTargetL = targets.left;
+    mAudio.delayTargetR = targets.right;
+  }
+}
+
+void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+  FlushDenormalsGuard denormals;
+
+  ApplyPendingChanges();
+
+  mStereoIn = IsChannelConnected(kInput, 1);
+  mInPtrL = inputs[0];
+  mInPtrR = mStereoIn ? inputs[1] : inputs[0];
+  mOutPtrL = outputs[0];
+  mOutPtrR = outputs[1];
+
+  if (nFrames <= 0)
+    return;
+
+  const bool bypass = mBypass;
+  const bool solo = mSolo;
+  const bool loCutOff = mLoCutOff;
+  const bool hiCutOff = mHiCutOff;
+  const bool detuneOff = mDetuneOff;
+  const bool swapLR = mSwapLR;
+  const float wetGain = mAudio.wetGain;
+  const float dryGain = mAudio.dryGain;
+  const float trimGain = mAudio.trimGain;
+  const int delayLength = mDelayLength;
+
+  // Each line's delay moves linearly from where the last block left it to its target over this block.
+  const float stepL = static_cast<float>(mAudio.delayTargetL - mDelayCurrentL) / static_cast<float>(nFrames);
+  const float stepR = static_cast<float>(mAudio.delayTargetR - mDelayCurrentR) / static_cast<float>(nFrames);
+  int curL = mDelayCurrentL;
+  int curR = mDelayCurrentR;
+
+  float* inBlockL = mInputBlock[0].data();
+  float* inBlockR = mInputBlock[1].data();
+  float* upBlockL = mUpBlock[0].data();
+  float* downBlockR = mDownBlock[1].data();
+  float* lineL = mDelayLineL.data();
+  float* lineR = mDelayLineR.data();
+
+  for (int k = 1; k <= nFrames; ++k)
+  {
+    const float inL = static_cast<float>(*mInPtrL);
+    const float inR = static_cast<float>(*mInPtrR);
+    mInSampleL = inL;
+    mInSampleR = inR;
+
+    float dL, dR;
+    mDelayComp->Process2(inL, inR, dL, dR);
+
+    // An internal block is full: hand it to the shifters (or copy it under DlyOnly) and start the next.
+    if (mBlockPos >= mBlockSize)
+    {
+      mBlockPos = 0;
+      if (detuneOff)
+      {
+        std::copy(inBlockL, inBlockL + mBlockSize, upBlockL);
+        std::copy(inBlockR, inBlockR + mBlockSize, downBlockR);
+      }
+      else
+      {
+        mPitchShifterUp.process(mInputBlock, mBlockSize, mUpBlock, mBlockSize);
+        mPitchShifterDown.process(mInputBlock, mBlockSize, mDownBlock, mBlockSize);
+      }
+    }
+
+    inBlockL[mBlockPos] = inL;
+    inBlockR[mBlockPos] = inR;
+
+    // Cross-fed: the left output's voice comes from the right input shifted down, the right output's
+    // from the left input shifted up.
+    const float srcL = detuneOff ? dR : downBlockR[mBlockPos];
+    const float srcR = detuneOff ? dL : upBlockL[mBlockPos];
+    ++mBlockPos;
+
+    curL = mDelayCurrentL + static_cast<int>(stepL * static_cast<float>(k));
+    curR = mDelayCurrentR + static_cast<int>(stepR * static_cast<float>(k));
+    // Whatever the targets, the read position stays inside the line.
+    curL = std::min(std::max(curL, 0), delayLength);
+    curR = std::min(std::max(curR, 0), delayLength);
+
+    mWriteIdxL = (mWriteIdxL + 1) % delayLength;
+    int readL = mWriteIdxL - curL;
+    if (readL < 0)
+      readL += delayLength;
+    mReadIdxL = readL;
+
+    mWriteIdxR = (mWriteIdxR + 1) % delayLength;
+    int readR = mWriteIdxR - curR;
+    if (readR < 0)
+      readR += delayLength;
+    mReadIdxR = readR;
+
+    float wetL = lineL[mReadIdxL];
+    float wetR = lineR[mReadIdxR];
+    lineL[mWriteIdxL] = srcL;
+    lineR[mWriteIdxR] = srcR;
+
+    if (!loCutOff)
+      mHighpass->Process2(wetL, wetR, wetL, wetR);
+    if (!hiCutOff)
+      mLowpass->Process2(wetL, wetR, wetL, wetR);
+
+    float oL, oR;
+    if (solo)
+    {
+      oL = wetL;
+      oR = wetR;
+    }
+    else
+    {
+      oL = wetL * wetGain + dL * dryGain;
+      oR = wetR * wetGain + dR * dryGain;
+    }
+    oL *= trimGain;
+    oR *= trimGain;
+    if (swapLR)
+      std::swap(oL, oR);
+    if (bypass)
+    {
+      oL = dL;
+      oR = dR;
+    }
+    mOutSampleL = oL;
+    mOutSampleR = oR;
+
+    *mOutPtrL++ = static_cast<double>(oL);
+    *mOutPtrR++ = static_cast<double>(oR);
+    ++mInPtrL;
+    ++mInPtrR;
+  }
+
+  mDelayCurrentL = curL;
+  mDelayCurrentR = curR;
+}
+
+Plugin* iplug::MakePlug(const InstanceInfo& info)
+{
+  // Serialises the construction of every instance in the process.
+  static std::recursive_mutex sMutex;
+  std::lock_guard<std::recursive_mutex> lock(sMutex);
+  return new KELVO(info);
+}

@@ -1,0 +1,170 @@
+// KELVO: widens a mono or stereo source by feeding each output a detuned, delayed copy of the opposite
+// input, filtered and mixed with the latency-compensated dry signal.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "IPlug_include_in_plug_hdr.h"
+#include "SignalsmithStretch.h"
+#include "config.h"
+
+class FIRDelayComp2;
+class HighpassFilter2;
+class LowpassFilter2;
+
+const int kNumPresets = 13;
+
+enum EParams
+{
+  kBypass = 0,
+  kMix,
+  kSolo,
+  kOutputTrim,
+  kGenLowCut,
+  kGenHiCut,
+  kPitch,
+  kDelay,
+  kDlyOnly,
+  kSpread,
+  kHiCut,
+  kLoCut,
+  kSwapLR,
+  kNumParams
+};
+
+using namespace iplug;
+
+class KELVO final : public Plugin
+{
+public:
+  explicit KELVO(const InstanceInfo& info);
+  ~KELVO() override;
+
+  using Plugin::OnParamChange;
+  /** Turns a parameter's new value into engine settings. Any thread; stores atomics only, never blocks. */
+  void OnParamChange(int paramIdx) override;
+  /** Greys out the knob of a section that a switch turns off. User-interface or restoring thread. */
+  void OnParamChangeUI(int paramIdx, EParamSource source) override;
+
+  /** The signal chain. Audio thread; allocates nothing, takes no lock. */
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  /** Set-up for the current sample rate; processing is stopped while it runs. */
+  void OnReset() override;
+  void OnActivate(bool active) override;
+
+  /** Derives everything that depends on the sample rate and silences the engine. May allocate. */
+  void Calc();
+
+private:
+  // How values cross threads.
+  // OnParamChange may run on the audio thread (VST3 block changes), the user-interface thread (editor
+  // edits), a host thread (AAX updates) and the restoring thread, while a block is in progress. It
+  // stores plain values in atomics: the switch flags, the parameter values in engine units (mMixPercent,
+  // mTrimDB, mGenLowCutHz, mGenHiCutHz, mPitchCents, mDelayMs) and the scalars derived from them
+  // (mWetGain, mDryGain, mTrimGain, mSemitonesUp/Down, mDelayTargetL/R); then it sets the parameter's bit
+  // in mDirty. Nothing that belongs together is written across threads: at the start of every block the
+  // audio thread takes mDirty and re-derives, from the atomics, the filter coefficients, the pitch
+  // shifters' transposition, both delay targets and the mix and trim gains into its own copies (mAudio),
+  // so a change takes effect at the latest with the next block, and with the same block when the handler
+  // ran on the audio thread just before it. Calc runs with processing stopped; it writes the audio
+  // thread's state directly and marks every parameter dirty.
+
+  struct AudioSettings
+  {
+    float wetGain = 0.f;
+    float dryGain = 1.f;
+    float trimGain = 1.f;
+    int delayTargetL = 0;
+    int delayTargetR = 0;
+  };
+
+  struct Gains
+  {
+    float wet;
+    float dry;
+  };
+
+  struct DelayTargets
+  {
+    int left;
+    int right;
+  };
+
+  static Gains MixGains(float mixPercent);
+  static float TrimGain(float trimDB);
+  static DelayTargets DelayRule(float delayMs, bool spread, float sampleRate);
+  /** Keeps a filter corner below half the sample rate, where the biquads would become unstable. */
+  static float LimitCorner(float cornerHz, float sampleRate);
+#if defined(IPLUG_EDITOR)
+  /** Installs the editor's two functions: the surface's construction (MakeGraphicsFunc) and the layout
+   *  (LayoutFunc). Nothing of the editor is created until the host opens it. */
+  void InstallEditor();
+#endif
+  void ApplyPendingChanges();
+  void SetFilterCorners(float sampleRate);
+  void SetTranspositions();
+
+  std::atomic<bool> mBypass{false};
+  float mInSampleL = 0.f;
+  float mInSampleR = 0.f;
+  float mOutSampleL = 0.f;
+  float mOutSampleR = 0.f;
+  std::atomic<float> mFs{44100.f};
+  std::atomic<float> mTrimDB{0.f};
+  std::atomic<float> mTrimGain{1.f};
+  std::atomic<float> mMixPercent{30.f};
+  std::atomic<float> mDryGain{0.f};
+  std::atomic<float> mWetGain{0.f};
+  std::atomic<float> mGenHiCutHz{15000.f};
+  std::atomic<float> mGenLowCutHz{40.f};
+  std::atomic<float> mSemitonesUp{0.f};
+  std::atomic<float> mSemitonesDown{0.f};
+  std::atomic<float> mPitchCents{15.f};
+  std::atomic<float> mDelayMs{20.f};
+  bool mStereoIn = true;
+  std::atomic<bool> mSolo{false};
+  std::atomic<bool> mSpread{true};
+  std::atomic<bool> mLoCutOff{false};
+  std::atomic<bool> mHiCutOff{false};
+  std::atomic<bool> mDetuneOff{false};
+  std::atomic<bool> mSwapLR{false};
+  double* mInPtrL = nullptr;
+  double* mInPtrR = nullptr;
+  double* mOutPtrL = nullptr;
+  double* mOutPtrR = nullptr;
+  signalsmith::stretch::SignalsmithStretch<float> mPitchShifterUp;
+  signalsmith::stretch::SignalsmithStretch<float> mPitchShifterDown;
+  std::vector<std::vector<float>> mInputBlock;
+  std::vector<std::vector<float>> mUpBlock;
+  std::vector<std::vector<float>> mDownBlock;
+  std::vector<float> mDelayLineL;
+  std::vector<float> mDelayLineR;
+  int mDelayLength = 1323;
+  std::atomic<int> mDelayTargetL{0};
+  int mReadIdxL = 0;
+  int mWriteIdxL = 0;
+  int mDelayCurrentL = 0;
+  std::atomic<int> mDelayTargetR{0};
+  int mReadIdxR = 0;
+  int mWriteIdxR = 0;
+  int mDelayCurrentR = 0;
+  std::unique_ptr<FIRDelayComp2> mDelayComp;
+  int mBlockPos = 0;
+  int mBlockSize = 512;
+  std::unique_ptr<HighpassFilter2> mHighpass;
+  std::unique_ptr<LowpassFilter2> mLowpass;
+  std::atomic<bool> mUIBuilt{false};
+
+  std::atomic<uint32_t> mDirty{0};
+  AudioSettings mAudio; // audio thread (and Calc) only
+
+  static_assert(std::atomic<float>::is_always_lock_free, "atomic float must be lock-free");
+  static_assert(std::atomic<int>::is_always_lock_free, "atomic int must be lock-free");
+  static_assert(std::atomic<bool>::is_always_lock_free, "atomic bool must be lock-free");
+  static_assert(std::atomic<uint32_t>::is_always_lock_free, "atomic mask must be lock-free");
+
+  friend struct KELVOTestAccess;
+};

@@ -1,0 +1,73 @@
+// Two-channel second-order lowpass (biquad, direct form I) in 32-bit float. Coefficients from the
+// cookbook formulas with alpha taken from Q; each channel keeps its own history.
+#pragma once
+
+class LowpassFilter2
+{
+public:
+  LowpassFilter2() = default;
+
+  /** Computes the coefficients; the history is kept, so the new response applies from the next sample.
+   *  Needs fs > 0 and 0 < cornerHz < fs / 2 for a stable filter. */
+  void SetFilter(float sampleRateHz, float q, float cornerHz);
+  /** SetFilter, then the history of both channels cleared. */
+  void ResetFilter(float sampleRateHz, float q, float cornerHz);
+
+  /** One sample of the first channel. Audio thread. */
+  void Process(float x, float& y) { y = Tick(x, mX1L, mX2L, mY1L, mY2L); mLastOutL = y; }
+
+  /** One sample of each channel. Audio thread. */
+  void Process2(float xL, float xR, float& yL, float& yR)
+  {
+    yL = Tick(xL, mX1L, mX2L, mY1L, mY2L);
+    mLastOutL = yL;
+    yR = Tick(xR, mX1R, mX2R, mY1R, mY2R);
+    mLastOutR = yR;
+  }
+
+  float GetA0() const { return mA0; }
+  float GetA1() const { return mA1; }
+  float GetA2() const { return mA2; }
+  float GetB0() const { return mB0; }
+  float GetB1() const { return mB1; }
+  float GetB2() const { return mB2; }
+  float GetW0() const { return mW0; }
+  float GetAlpha() const { return mAlpha; }
+  float GetCosW0() const { return mCosW0; }
+  float GetLastOutL() const { return mLastOutL; }
+  float GetLastOutR() const { return mLastOutR; }
+
+private:
+  // y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], summed in exactly this order.
+  float Tick(float x, float& x1, float& x2, float& y1, float& y2) const
+  {
+    const float y = (((mB0 * x + mB1 * x1) + mB2 * x2) - mA1 * y1) - mA2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+
+  // Set-up.
+  float mA0 = 0.f;
+  float mA1 = 0.f;
+  float mA2 = 0.f;
+  float mB0 = 0.f;
+  float mB1 = 0.f;
+  float mB2 = 0.f;
+  float mW0 = 0.f;
+  float mAlpha = 0.f;
+  float mCosW0 = 0.f;
+  // History.
+  float mX1L = 0.f;
+  float mY1L = 0.f;
+  float mX2L = 0.f;
+  float mY2L = 0.f;
+  float mX1R = 0.f;
+  float mY1R = 0.f;
+  float mX2R = 0.f;
+  float mY2R = 0.f;
+  float mLastOutL = 0.f;
+  float mLastOutR = 0.f;
+};

@@ -1,0 +1,92 @@
+// Audio runs while other threads edit every parameter, recall presets and restore states, as hosts do.
+// Built with ThreadSanitizer by `make tsan`, which fails on any report.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KELVO.h"
+
+TEST(Concurrency, AudioStaysFiniteWhileOtherThreadsEditAndRestore)
+{
+  std::unique_ptr<KELVO> plug(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo())));
+  for (int i = 0; i < kNumParams; ++i)
+    plug->OnParamChange(i);
+  plug->SetUpProcessing(48000, 512);
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finite{true};
+  std::atomic<long> blocks{0};
+
+  std::thread audio([&] {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> inL(512), inR(512), outL(512), outR(512);
+    double* in[2] = {inL.data(), inR.data()};
+    double* out[2] = {outL.data(), outR.data()};
+    while (!stop)
+    {
+      for (size_t i = 0; i < 512; ++i)
+      {
+        inL[i] = dist(rng);
+        inR[i] = dist(rng);
+      }
+      const int frames = 1 + static_cast<int>(rng() % 512);
+      // Some changes arrive on the audio thread itself, as VST3 block changes do.
+      const int p = static_cast<int>(rng() % kNumParams);
+      plug->GetParam(p)->SetNormalized(dist(rng) * 0.5 + 0.5);
+      plug->OnParamChange(p, iplug::kHost, 0);
+      plug->ProcessBlock(in, out, frames);
+      for (int i = 0; i < frames; ++i)
+        if (!std::isfinite(outL[static_cast<size_t>(i)]) || !std::isfinite(outR[static_cast<size_t>(i)]))
+          finite = false;
+      ++blocks;
+    }
+  });
+
+  std::thread editor([&] {
+    std::mt19937 rng(2);
+    while (!stop)
+    {
+      const int p = static_cast<int>(rng() % kNumParams);
+      plug->BeginInformHostOfParamChangeFromUI(p);
+      plug->SendParameterValueFromUI(p, (rng() % 1001) / 1000.0);
+      plug->EndInformHostOfParamChangeFromUI(p);
+    }
+  });
+
+  std::thread restorer([&] {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> dist(-10.0, 3000.0);
+    while (!stop)
+    {
+      if (rng() % 2)
+        plug->RestorePreset(static_cast<int>(rng() % 13));
+      else
+      {
+        iplug::IByteChunk chunk;
+        for (int i = 0; i < kNumParams; ++i)
+        {
+          const double v = dist(rng);
+          chunk.Put(&v);
+        }
+        plug->UnserializeState(chunk, 0);
+        plug->OnRestoreState();
+      }
+    }
+  });
+
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  stop = true;
+  audio.join();
+  editor.join();
+  restorer.join();
+
+  EXPECT_TRUE(finite);
+  EXPECT_GT(blocks, 0);
+}

@@ -1,0 +1,580 @@
+// The sound engine: set-up per sample rate, the change handler's results and the signal chain, checked
+// against values worked out from first principles.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "KELVOTestAccess.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+  #include <xmmintrin.h>
+#endif
+
+namespace
+{
+// Drives one instance as a format layer does: rate, connections, parameters, blocks.
+class Rig
+{
+public:
+  explicit Rig(double fs = 44100.0, bool stereoIn = true)
+  : plug(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo()))), access(*plug)
+  {
+    plug->SetChannelConnections(iplug::kInput, 1, 1, stereoIn);
+    for (int i = 0; i < kNumParams; ++i) // what a host's initialisation does before the first set-up
+      plug->OnParamChange(i);
+    plug->SetUpProcessing(fs, 512);
+  }
+
+  void Set(int paramIdx, double value)
+  {
+    plug->GetParam(paramIdx)->Set(value);
+    plug->OnParamChange(paramIdx);
+  }
+
+  /** The "widest" settings: generated signal alone at unity, without filters or pitch shifting. */
+  void DelayOnlyUnity()
+  {
+    Set(kDlyOnly, 1);
+    Set(kMix, 100);
+    Set(kOutputTrim, 0);
+    Set(kHiCut, 1);
+    Set(kLoCut, 1);
+  }
+
+  /** A block of no frames: the pending parameter changes are taken, nothing else happens. */
+  void EmptyBlock()
+  {
+    double* none[2] = {nullptr, nullptr};
+    plug->ProcessBlock(none, none, 0);
+  }
+
+  /** Processes the input in host blocks of blockSize frames; returns both outputs. */
+  std::vector<std::vector<double>> Run(const std::vector<double>& left, const std::vector<double>& right, int blockSize)
+  {
+    const size_t n = left.size();
+    std::vector<std::vector<double>> out(2, std::vector<double>(n, 0.0));
+    for (size_t start = 0; start < n; start += static_cast<size_t>(blockSize))
+    {
+      const int frames = static_cast<int>(std::min(n - start, static_cast<size_t>(blockSize)));
+      double* in[2] = {const_cast<double*>(left.data()) + start, const_cast<double*>(right.data()) + start};
+      double* o[2] = {out[0].data() + start, out[1].data() + start};
+      plug->ProcessBlock(in, o, frames);
+    }
+    return out;
+  }
+
+  std::unique_ptr<KELVO> plug;
+  KELVOTestAccess access;
+};
+
+std::vector<double> Noise(size_t n, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> v(n);
+  for (auto& x : v)
+    x = dist(rng);
+  return v;
+}
+
+std::vector<double> Ramp(size_t n)
+{
+  std::vector<double> v(n);
+  for (size_t i = 0; i < n; ++i)
+    v[i] = static_cast<double>(i);
+  return v;
+}
+
+double Delayed(const std::vector<double>& x, long n, long delay)
+{
+  return n - delay >= 0 ? static_cast<double>(static_cast<float>(x[static_cast<size_t>(n - delay)])) : 0.0;
+}
+} // namespace
+
+struct RateRow
+{
+  double fs;
+  int blockSize;
+  int lineLength;
+  int target20msL;
+  int target20msR;
+};
+
+class SetUpTest : public ::testing::TestWithParam<RateRow>
+{
+};
+
+TEST_P(SetUpTest, SizesLatencyAndTargetsFollowTheRate)
+{
+  const RateRow row = GetParam();
+  Rig rig(row.fs);
+  const KELVOTestAccess& a = rig.access;
+  EXPECT_EQ(a.Fs(), static_cast<float>(row.fs));
+  EXPECT_EQ(a.BlockSize(), row.blockSize);
+  EXPECT_EQ(a.ShifterBlockSamples(), row.blockSize);
+  EXPECT_EQ(a.ShifterIntervalSamples(), row.blockSize / 4);
+  EXPECT_EQ(a.InputBlockSize(), static_cast<size_t>(row.blockSize));
+  EXPECT_EQ(rig.plug->GetLatency(), 2 * row.blockSize);
+  EXPECT_EQ(rig.plug->GetLatencyReportCount(), 1);
+  EXPECT_EQ(a.DelayComp().GetLength(), 2 * row.blockSize);
+  EXPECT_EQ(a.DelayLength(), row.lineLength);
+  EXPECT_EQ(a.DelayLineSize(), static_cast<size_t>(row.lineLength));
+  EXPECT_EQ(a.DelayTargetL(), row.target20msL);
+  EXPECT_EQ(a.DelayTargetR(), row.target20msR);
+  EXPECT_EQ(a.DelayCurrentL(), row.target20msL);
+  EXPECT_EQ(a.DelayCurrentR(), row.target20msR);
+
+  rig.plug->OnReset(); // same rate again: nothing new to report
+  EXPECT_EQ(rig.plug->GetLatencyReportCount(), 1);
+
+  rig.Set(kDelay, 30); // the longest Delay reaches exactly the end of the line
+  rig.Set(kSpread, 0);
+  rig.plug->OnReset();
+  EXPECT_EQ(a.DelayTargetL(), row.lineLength);
+  EXPECT_EQ(a.DelayTargetR(), row.lineLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SetUpTest,
+                         ::testing::Values(RateRow{44100, 512, 1323, 882, 441}, RateRow{48000, 512, 1440, 960, 480},
+                                           RateRow{88200, 1024, 2646, 1764, 882}, RateRow{96000, 1024, 2880, 1920, 960},
+                                           RateRow{96001, 2048, 2880, 1920, 960}, RateRow{176400, 2048, 5292, 3528, 1764},
+                                           RateRow{192000, 2048, 5760, 3840, 1920}),
+                         [](const ::testing::TestParamInfo<RateRow>& info) {
+                           return "Hz" + std::to_string(static_cast<long>(info.param.fs));
+                         });
+
+TEST(SetUp, RateChangeRederivesTargetsAndReportsNewLatency)
+{
+  Rig rig(96000);
+  rig.Set(kDelay, 30);
+  rig.Set(kSpread, 0);
+  rig.plug->OnReset();
+  rig.plug->SetUpProcessing(44100, 512);
+  EXPECT_EQ(rig.access.DelayTargetL(), 1323);
+  EXPECT_EQ(rig.access.DelayTargetR(), 1323);
+  EXPECT_EQ(rig.access.DelayCurrentL(), 1323);
+  EXPECT_EQ(rig.access.DelayCurrentR(), 1323);
+  EXPECT_EQ(rig.plug->GetLatency(), 1024);
+  EXPECT_EQ(rig.plug->GetLatencyReportCount(), 2);
+}
+
+TEST(SetUp, ActivationRunsTheSetUpOnlyWhenActivating)
+{
+  Rig rig(44100);
+  rig.plug->SetSampleRate(96000);
+  rig.plug->OnActivate(false);
+  EXPECT_EQ(rig.access.BlockSize(), 512);
+  rig.plug->OnActivate(true);
+  EXPECT_EQ(rig.access.BlockSize(), 1024);
+  EXPECT_EQ(rig.plug->GetLatency(), 2048);
+}
+
+TEST(SetUp, SmallerBlockAfterRateChangeRestartsAtTheNextFrame)
+{
+  Rig rig(96000);
+  const auto in = Noise(700, 1);
+  rig.Run(in, in, 700);
+  EXPECT_EQ(rig.access.BlockPos(), 700);
+  rig.plug->SetUpProcessing(48000, 512);
+  EXPECT_EQ(rig.access.BlockSize(), 512);
+  EXPECT_EQ(rig.access.BlockPos(), 700); // the set-up leaves the fill position alone
+  rig.Run({0.1}, {0.1}, 1);
+  EXPECT_EQ(rig.access.BlockPos(), 1);
+}
+
+TEST(SetUp, KeepsTheFiltersHistory)
+{
+  Rig rig(44100);
+  rig.Set(kDelay, 5);
+  rig.Run(Noise(3000, 2), Noise(3000, 3), 256);
+  const float hpL = rig.access.Highpass().GetLastOutL();
+  const float lpR = rig.access.Lowpass().GetLastOutR();
+  ASSERT_NE(hpL, 0.f);
+  rig.plug->SetUpProcessing(48000, 512);
+  EXPECT_EQ(rig.access.Highpass().GetLastOutL(), hpL);
+  EXPECT_EQ(rig.access.Lowpass().GetLastOutR(), lpR);
+}
+
+TEST(ChangeHandler, GainsCornersAndTranspositions)
+{
+  Rig rig(44100);
+  const KELVOTestAccess& a = rig.access;
+  struct GainCase
+  {
+    double mix;
+    float wet, dry;
+  };
+  for (const GainCase& c : {GainCase{30, std::sqrt(0.3f), std::sqrt(0.7f)}, GainCase{50, std::sqrt(0.5f), std::sqrt(0.5f)},
+                            GainCase{0, 0.f, 1.f}, GainCase{100, 1.f, 0.f}})
+  {
+    rig.Set(kMix, c.mix);
+    EXPECT_EQ(a.WetGain(), c.wet) << c.mix;
+    EXPECT_EQ(a.DryGain(), c.dry) << c.mix;
+  }
+  rig.Set(kOutputTrim, 0);
+  EXPECT_EQ(a.TrimGain(), 1.f);
+  rig.Set(kOutputTrim, -6);
+  EXPECT_NEAR(a.TrimGain(), 0.501187, 1e-6);
+  rig.Set(kOutputTrim, 6);
+  EXPECT_NEAR(a.TrimGain(), 1.995262, 1e-6);
+
+  rig.Set(kGenHiCut, 20);
+  EXPECT_EQ(a.GenHiCutHz(), 20000.f);
+  rig.Set(kGenHiCut, 0.2);
+  EXPECT_EQ(a.GenHiCutHz(), 200.f);
+  rig.Set(kGenLowCut, 123.4);
+  EXPECT_EQ(a.GenLowCutHz(), 123.4f);
+
+  rig.Set(kPitch, 15);
+  EXPECT_EQ(a.SemitonesUp(), 0.15f);
+  EXPECT_EQ(a.SemitonesDown(), -0.15f);
+  rig.Run({0}, {0}, 1); // the shifters take the new transposition with the next block
+  EXPECT_NEAR(a.UpTransposeFactor(), std::pow(2.0, 0.15 / 12), 1e-6);
+  EXPECT_NEAR(a.DownTransposeFactor(), std::pow(2.0, -0.15 / 12), 1e-6);
+  rig.Set(kPitch, 25);
+  rig.Run({0}, {0}, 1);
+  EXPECT_NEAR(a.UpTransposeFactor(), 1.014545, 1e-6);
+  EXPECT_NEAR(a.DownTransposeFactor(), 0.985663, 1e-6);
+
+  // The filters take their new corner with the next block.
+  rig.Set(kGenLowCut, 1000);
+  rig.EmptyBlock();
+  HighpassFilter2 hp;
+  hp.SetFilter(44100.f, 0.7071f, 1000.f);
+  EXPECT_EQ(a.Highpass().GetB0(), hp.GetB0());
+  EXPECT_EQ(a.Highpass().GetA1(), hp.GetA1());
+}
+
+TEST(ChangeHandler, SwitchFlagsFollowTheirSecondState)
+{
+  Rig rig(44100);
+  const KELVOTestAccess& a = rig.access;
+  rig.Set(kBypass, 1);
+  rig.Set(kSolo, 1);
+  rig.Set(kDlyOnly, 1);
+  rig.Set(kHiCut, 1);
+  rig.Set(kLoCut, 1);
+  rig.Set(kSwapLR, 1);
+  rig.Set(kSpread, 0);
+  EXPECT_TRUE(a.Bypass() && a.Solo() && a.DetuneOff() && a.HiCutOff() && a.LoCutOff() && a.SwapLR());
+  EXPECT_FALSE(a.Spread());
+}
+
+struct DelayCase
+{
+  double fs;
+  double delayMs;
+  bool spread;
+  int left;
+  int right;
+};
+
+TEST(ChangeHandler, DelayRuleTruncatesTowardZero)
+{
+  for (const DelayCase& c : {DelayCase{44100, 20, true, 882, 441}, DelayCase{44100, 20, false, 882, 882},
+                             DelayCase{48000, 20, true, 960, 480}, DelayCase{44100, 20.3, true, 895, 447},
+                             DelayCase{44100, 5, false, 220, 220}, DelayCase{44100, 5, true, 220, 110}})
+  {
+    Rig rig(c.fs);
+    rig.Set(kSpread, c.spread ? 1 : 0);
+    rig.Set(kDelay, c.delayMs);
+    EXPECT_EQ(rig.access.DelayTargetL(), c.left) << c.delayMs;
+    EXPECT_EQ(rig.access.DelayTargetR(), c.right) << c.delayMs;
+  }
+}
+
+TEST(ChangeHandler, SpreadHalvesOnlyTheRightTarget)
+{
+  Rig rig(44100);
+  rig.Set(kSpread, 0);
+  rig.Set(kDelay, 20.3);
+  EXPECT_EQ(rig.access.DelayTargetR(), 895);
+  rig.Set(kSpread, 1);
+  EXPECT_EQ(rig.access.DelayTargetL(), 895);
+  EXPECT_EQ(rig.access.DelayTargetR(), 447);
+  rig.Set(kSpread, 0);
+  EXPECT_EQ(rig.access.DelayTargetR(), 895);
+}
+
+TEST(ChangeHandler, RestoredDelayAndSpreadAgreeAfterTheReset)
+{
+  Rig rig(44100);
+  rig.Set(kSpread, 0);
+  iplug::IByteChunk chunk;
+  rig.plug->SerializeState(chunk);
+  const double delay = 12, spread = 1;
+  chunk.Resize(0);
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    double v = i == kDelay ? delay : (i == kSpread ? spread : rig.plug->GetParam(i)->Value());
+    chunk.Put(&v);
+  }
+  rig.plug->UnserializeState(chunk, 0);
+  EXPECT_EQ(rig.access.DelayTargetL(), 529);
+  EXPECT_EQ(rig.access.DelayTargetR(), 264);
+}
+
+TEST(ChangeHandler, IndicesOutsideTheTableChangeNothing)
+{
+  Rig rig(44100);
+  const float wet = rig.access.WetGain();
+  rig.plug->OnParamChange(13);
+  rig.plug->OnParamChange(-1);
+  rig.plug->OnParamChange(1000);
+  EXPECT_EQ(rig.access.WetGain(), wet);
+}
+
+TEST(Chain, BypassIsTheInputDelayedByTheLatency)
+{
+  for (double fs : {44100.0, 96000.0})
+  {
+    Rig rig(fs);
+    rig.Set(kBypass, 1);
+    rig.Set(kOutputTrim, 6);
+    rig.Set(kSwapLR, 1);
+    const auto inL = Noise(6000, 4), inR = Noise(6000, 5);
+    const auto out = rig.Run(inL, inR, 333);
+    const long latency = rig.plug->GetLatency();
+    for (long n = 0; n < 6000; ++n)
+    {
+      ASSERT_EQ(out[0][static_cast<size_t>(n)], Delayed(inL, n, latency)) << n;
+      ASSERT_EQ(out[1][static_cast<size_t>(n)], Delayed(inR, n, latency)) << n;
+    }
+  }
+}
+
+TEST(Chain, DelayOnlyCrossFeedsTheCompensatedInputThroughTheLines)
+{
+  Rig rig(44100);
+  rig.DelayOnlyUnity();
+  const auto inL = Noise(8000, 6);
+  const std::vector<double> silence(8000, 0.0);
+  const auto out = rig.Run(inL, silence, 100);
+  const long delayR = 1024 + rig.access.DelayTargetR(); // latency plus half of 20 ms with Spread
+  ASSERT_EQ(rig.access.DelayTargetR(), 441);
+  for (long n = 0; n < 8000; ++n)
+  {
+    ASSERT_EQ(out[1][static_cast<size_t>(n)], Delayed(inL, n, delayR)) << n;
+    ASSERT_EQ(out[0][static_cast<size_t>(n)], 0.0) << n;
+  }
+}
+
+TEST(Chain, MonoInputFeedsBothSides)
+{
+  Rig rig(44100, false);
+  rig.DelayOnlyUnity();
+  const auto in = Noise(6000, 7);
+  const std::vector<double> garbage(6000, 0.9); // an unconnected channel is never read
+  const auto out = rig.Run(in, garbage, 256);
+  EXPECT_FALSE(rig.access.StereoIn());
+  for (long n = 0; n < 6000; ++n)
+  {
+    ASSERT_EQ(out[0][static_cast<size_t>(n)], Delayed(in, n, 1024 + 882)) << n;
+    ASSERT_EQ(out[1][static_cast<size_t>(n)], Delayed(in, n, 1024 + 441)) << n;
+  }
+}
+
+TEST(Chain, MixZeroIsTheCompensatedDrySignalTimesTrim)
+{
+  Rig rig(48000);
+  rig.Set(kMix, 0);
+  rig.Set(kOutputTrim, -6);
+  const auto inL = Noise(4000, 8), inR = Noise(4000, 9);
+  const auto out = rig.Run(inL, inR, 480);
+  const float trim = rig.access.TrimGain();
+  for (long n = 0; n < 4000; ++n)
+  {
+    // The generated signal is weighted by zero.
+    ASSERT_EQ(out[0][static_cast<size_t>(n)], static_cast<double>(static_cast<float>(Delayed(inL, n, 1024)) * trim));
+    ASSERT_EQ(out[1][static_cast<size_t>(n)], static_cast<double>(static_cast<float>(Delayed(inR, n, 1024)) * trim));
+  }
+}
+
+TEST(Chain, SoloIsTheGeneratedSignalAtUnityWhateverMixSays)
+{
+  const auto inL = Noise(5000, 10), inR = Noise(5000, 11);
+  Rig full(44100), solo(44100), soloSwapped(44100);
+  full.Set(kMix, 100);
+  for (Rig* r : {&solo, &soloSwapped})
+  {
+    r->Set(kSolo, 1);
+    r->Set(kMix, 20);
+  }
+  soloSwapped.Set(kSwapLR, 1);
+  const auto a = full.Run(inL, inR, 512);
+  const auto b = solo.Run(inL, inR, 512);
+  const auto c = soloSwapped.Run(inL, inR, 512);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b[0], c[1]);
+  EXPECT_EQ(b[1], c[0]);
+  EXPECT_GT(*std::max_element(b[0].begin(), b[0].end()), 0.01);
+}
+
+TEST(Chain, RampMovesTheDelayOneStepPerFrameToTheTarget)
+{
+  Rig rig(44100);
+  rig.DelayOnlyUnity();
+  rig.Set(kSpread, 0);
+  const size_t settle = 3000;
+  const auto ramp = Ramp(settle + 512);
+  std::vector<double> left(ramp.begin(), ramp.begin() + static_cast<long>(settle));
+  rig.Run(left, left, 500);
+  rig.Set(kSpread, 1); // right target 882 -> 441
+  std::vector<double> nextL(ramp.begin() + static_cast<long>(settle), ramp.end());
+  const auto out = rig.Run(nextL, nextL, 512);
+  // The right output reads the left input; its value tells which frame was read.
+  std::vector<long> delays;
+  for (size_t k = 0; k < 512; ++k)
+    delays.push_back(static_cast<long>(settle + k) - 1024 - static_cast<long>(out[1][k]));
+  EXPECT_EQ(delays.front(), 882);
+  EXPECT_EQ(delays[1], 881);
+  EXPECT_EQ(delays.back(), 441);
+  for (size_t k = 1; k < delays.size(); ++k)
+  {
+    EXPECT_LE(delays[k], delays[k - 1]);
+    EXPECT_GE(delays[k], delays[k - 1] - 1);
+  }
+  EXPECT_EQ(rig.access.DelayCurrentR(), 441);
+}
+
+TEST(Chain, RampThatFallsShortCompletesInTheNextBlock)
+{
+  // At 30.6 kHz the shortest Delay, 5 ms, is 153 samples.
+  Rig rig(30600);
+  rig.DelayOnlyUnity();
+  rig.Set(kSpread, 0);
+  rig.Set(kDelay, 5);
+  ASSERT_EQ(rig.access.DelayTargetL(), 153);
+  rig.Run(Ramp(3000), Ramp(3000), 500);
+  rig.access.SetDelayCurrent(100, 100);
+  const auto ramp = Ramp(3200);
+  const std::vector<double> first(ramp.begin() + 3000, ramp.begin() + 3100), second(ramp.begin() + 3100, ramp.end());
+  rig.Run(first, first, 100);
+  EXPECT_EQ(rig.access.DelayCurrentR(), 152);
+  const auto out = rig.Run(second, second, 100);
+  for (size_t k = 0; k < 100; ++k)
+  {
+    const long delay = static_cast<long>(3100 + k) - 1024 - static_cast<long>(out[1][k]);
+    EXPECT_EQ(delay, k < 99 ? 152 : 153) << k;
+  }
+}
+
+TEST(Chain, FirstInternalBoundaryFallsOnFrame513)
+{
+  Rig rig(44100);
+  const auto in = Noise(100, 12);
+  for (int block = 1; block <= 5; ++block)
+  {
+    rig.Run(in, in, 100);
+    EXPECT_EQ(rig.access.BlockPos(), 100 * block);
+  }
+  rig.Run(in, in, 100); // the 13th frame of this block is the 513th in all
+  EXPECT_EQ(rig.access.BlockPos(), 88);
+}
+
+TEST(Chain, EmptyBlockChangesNothing)
+{
+  Rig rig(44100);
+  rig.Run(Noise(777, 13), Noise(777, 14), 777);
+  rig.Set(kSpread, 0);
+  const int pos = rig.access.BlockPos(), writeL = rig.access.WriteIdxL(), curR = rig.access.DelayCurrentR();
+  const float lastHp = rig.access.Highpass().GetLastOutL();
+  double* none[2] = {nullptr, nullptr};
+  rig.plug->ProcessBlock(none, none, 0);
+  rig.plug->ProcessBlock(none, none, -5);
+  EXPECT_EQ(rig.access.BlockPos(), pos);
+  EXPECT_EQ(rig.access.WriteIdxL(), writeL);
+  EXPECT_EQ(rig.access.DelayCurrentR(), curR);
+  EXPECT_EQ(rig.access.Highpass().GetLastOutL(), lastHp);
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+TEST(Chain, ProcessorModesAreOffAfterEveryCall)
+{
+  Rig rig(44100);
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8040);
+  rig.Run(Noise(64, 15), Noise(64, 16), 64);
+  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
+  _mm_setcsr(saved | 0x8040);
+  double* none[2] = {nullptr, nullptr};
+  rig.plug->ProcessBlock(none, none, 0);
+  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
+  _mm_setcsr(saved);
+}
+#endif
+
+TEST(Chain, ReadPositionStaysInsideTheLineWhateverTheDelay)
+{
+  Rig rig(44100);
+  rig.access.SetDelayCurrent(50000, -50000);
+  rig.Run(Noise(2000, 17), Noise(2000, 18), 500);
+  EXPECT_GE(rig.access.ReadIdxL(), 0);
+  EXPECT_LT(rig.access.ReadIdxL(), rig.access.DelayLength());
+  EXPECT_GE(rig.access.ReadIdxR(), 0);
+  EXPECT_LT(rig.access.ReadIdxR(), rig.access.DelayLength());
+}
+
+TEST(Chain, HighCutStaysStableAtLowSampleRates)
+{
+  for (double fs : {32000.0, 22050.0, 8000.0})
+  {
+    Rig rig(fs);
+    rig.Set(kGenHiCut, 20);
+    rig.Set(kSolo, 1);
+    const auto out = rig.Run(Noise(40000, 19), Noise(40000, 20), 512);
+    double peak = 0;
+    for (const auto& ch : out)
+      for (double x : ch)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_TRUE(std::isfinite(peak)) << fs;
+    EXPECT_LT(peak, 8.0) << fs;
+  }
+}
+
+TEST(Chain, CornersBelowTheLimitAreUnchanged)
+{
+  Rig rig(44100);
+  rig.Set(kGenHiCut, 20);
+  rig.Set(kGenLowCut, 2000);
+  rig.EmptyBlock();
+  LowpassFilter2 lp;
+  lp.SetFilter(44100.f, 0.7071f, 20000.f);
+  HighpassFilter2 hp;
+  hp.SetFilter(44100.f, 0.7071f, 2000.f);
+  EXPECT_EQ(rig.access.Lowpass().GetB0(), lp.GetB0());
+  EXPECT_EQ(rig.access.Lowpass().GetA2(), lp.GetA2());
+  EXPECT_EQ(rig.access.Highpass().GetB1(), hp.GetB1());
+}
+
+TEST(Chain, BlockSizeDoesNotChangeTheSettledOutput)
+{
+  const auto inL = Noise(9000, 21), inR = Noise(9000, 22);
+  Rig a(48000), b(48000);
+  const auto outA = a.Run(inL, inR, 512);
+  const auto outB = b.Run(inL, inR, 512 * 17); // one long block: same settings, same boundaries
+  EXPECT_EQ(outA, outB);
+}
+
+TEST(Chain, NoAllocationWhileProcessing)
+{
+  Rig rig(44100);
+  const auto inL = Noise(1024, 23), inR = Noise(1024, 24);
+  std::vector<double> outL(1024), outR(1024);
+  double* in[2] = {const_cast<double*>(inL.data()), const_cast<double*>(inR.data())};
+  double* out[2] = {outL.data(), outR.data()};
+  alloc_counter::Scope scope;
+  for (int block = 0; block < 400; ++block)
+  {
+    const int p = block % kNumParams;
+    rig.plug->GetParam(p)->SetNormalized((block % 7) / 6.0);
+    rig.plug->OnParamChange(p);
+    rig.plug->ProcessBlock(in, out, 1 + (block * 37) % 1024);
+  }
+  EXPECT_EQ(scope.Count(), 0);
+}
