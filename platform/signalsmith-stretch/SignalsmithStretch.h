@@ -7,7 +7,9 @@
 // moves the read position by the lag at which the input best matches what it is reading now
 // (normalised cross-correlation, computed with the shifter's own FFT), and cross-fades to the new
 // position. For periodic sounds that move is a whole number of periods and leaves no trace. At an
-// onset the read position returns to real time first, so attacks come out exactly one block late.
+// onset the read position returns to real time before the attack is read, so attacks come out one
+// block late (exactly, alone or over noise; over a sustained sound the lag that keeps that sound
+// matched is kept if it lies within a quarter block early to three quarters late).
 //
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
 // shifter corrects the drift in the time domain rather than by rotating phases per spectral peak:
@@ -63,9 +65,9 @@ struct SignalsmithStretch
   Sample transposeFactor() const { return mFactorStored; }
   int blockSamples() const { return mBlock; }
   int intervalSamples() const { return mInterval; }
-  /** A sample that enters now leaves inputLatency() + outputLatency() = blockSamples() samples later (exactly, at a
-   *  factor of 1; for sustained sounds under transposition the read position wanders around that by up to a few
-   *  waveform periods, and returns to it at every onset). */
+  /** A sample that enters now leaves inputLatency() + outputLatency() = blockSamples() samples later: exactly at a
+   *  factor of 1, and for onsets; for sustained sounds under transposition the read position wanders around that,
+   *  from a quarter block earlier to about one waveform period later (at most two blocks). */
   int inputLatency() const { return mBlock / 2; }
   int outputLatency() const { return mBlock - mBlock / 2; }
 
@@ -76,9 +78,9 @@ private:
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
   static constexpr double kSteadyMatch = 0.98;     // correlation a move back towards real time must reach
-  static constexpr double kOnsetEarly = 0.25;       // of a block: how far an onset may move for a better match
-  static constexpr double kOnsetLate = 0.75;
-  static constexpr double kOnsetGain = 0.25;        // fraction of the mismatch at its own lag it must leave for that
+  static constexpr double kOnsetEarly = 0.25;      // of a block: how far earlier / later than real time an onset may
+  static constexpr double kOnsetLate = 0.75;       // be read, to keep a sustained sound under it matched ...
+  static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
 
   struct Reader
   {
