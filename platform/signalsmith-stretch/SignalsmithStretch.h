@@ -57,7 +57,7 @@ struct SignalsmithStretch
 
   /** Audio thread; never allocates, locks or waits. inputs[c][i] and outputs[c][i] for c < the configured channels.
    *  The output has the input's duration and continues the stream; if the counts differ, missing input is silence and
-   *  surplus input is ignored. Before configure() the output is silence. */
+   *  surplus input is ignored. Before configure() it touches nothing (the channel count is not known yet). */
   template <class Inputs, class Outputs>
   void process(Inputs&& inputs, int inputSamples, Outputs&& outputs, int outputSamples);
 
@@ -262,12 +262,7 @@ template <class Inputs, class Outputs>
 void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outputs&& outputs, int outputSamples)
 {
   if (!mConfigured)
-  {
-    for (int c = 0; c < mChannels; ++c)
-      for (int i = 0; i < outputSamples; ++i)
-        outputs[c][i] = 0;
     return;
-  }
   const double factor = mFactor;
   const double wholeStep = std::floor(factor);
   const resample::Position step{static_cast<int64_t>(wholeStep),
