@@ -27,12 +27,19 @@ test: deps
 # The tests that run threads against each other, built with ThreadSanitizer; any report fails.
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests
+	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests kelvo_igraphics_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_unit_tests --gtest_filter='Concurrency.*:Instance.Concurrent*'
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_igraphics_tests --gtest_filter='IGraphicsTest.*OtherThreads*:IGraphicsTest.*Racing*'
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
 	@echo "demo: nothing to render yet"
+	@mkdir -p $(BUILD)/demo
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1 $(BUILD)/demo/editor-default-scale1.png
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1.5 $(BUILD)/demo/editor-default-scale1.5.png
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1 --set Solo=Solo --set LoCut=LoCutOff $(BUILD)/demo/editor-solo-locut-scale1.png
+	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1.5 --set Solo=Solo --set LoCut=LoCutOff $(BUILD)/demo/editor-solo-locut-scale1.5.png
+	@echo "editor renders: $(BUILD)/demo/editor-*.png"
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_BENCH=ON $(CMAKE_ARGS)

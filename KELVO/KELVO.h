@@ -98,6 +98,11 @@ private:
   static DelayTargets DelayRule(float delayMs, bool spread, float sampleRate);
   /** Keeps a filter corner below half the sample rate, where the biquads would become unstable. */
   static float LimitCorner(float cornerHz, float sampleRate);
+#if defined(IPLUG_EDITOR)
+  /** Installs the editor's two functions: the surface's construction (MakeGraphicsFunc) and the layout
+   *  (LayoutFunc). Nothing of the editor is created until the host opens it. */
+  void InstallEditor();
+#endif
   void ApplyPendingChanges();
   void SetFilterCorners(float sampleRate);
   void SetTranspositions();

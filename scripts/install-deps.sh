@@ -10,6 +10,7 @@ PKGS=(
   libfftw3-dev libsndfile1-dev
   librubberband-dev libsoundtouch-dev
   xvfb x11-utils
+  fonts-dejavu-core
 )
 missing=()
 for p in "${PKGS[@]}"; do

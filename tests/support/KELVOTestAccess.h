@@ -49,6 +49,7 @@ struct KELVOTestAccess
   bool SwapLR() const { return p.mSwapLR; }
   bool StereoIn() const { return p.mStereoIn; }
   bool UIBuilt() const { return p.mUIBuilt; }
+  void SetUIBuilt(bool built) { p.mUIBuilt = built; }
   const FIRDelayComp2& DelayComp() const { return *p.mDelayComp; }
   const HighpassFilter2& Highpass() const { return *p.mHighpass; }
   const LowpassFilter2& Lowpass() const { return *p.mLowpass; }

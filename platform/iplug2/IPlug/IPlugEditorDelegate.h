@@ -64,6 +64,11 @@ public:
 
   // Editor window.
   virtual void* OpenWindow(void* /*pParent*/) { return nullptr; }
+  /** The editor changed its size on screen (pixels); format layers pass it on to the host. */
+  virtual bool EditorResizeFromUI(int /*viewWidth*/, int /*viewHeight*/, bool /*needsPlatformResize*/) { return false; }
+  /** A right-click on a control bound to the parameter, at (x, y) in the editor's pixels. Returns true when the
+   *  host showed its own context menu for the parameter. */
+  virtual bool PopupHostContextMenuForParam(int /*paramIdx*/, int /*x*/, int /*y*/) { return false; }
   virtual void CloseWindow() {}
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}

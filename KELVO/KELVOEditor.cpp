@@ -1,0 +1,125 @@
+// The editor: the construction of its drawing surface, the layout of its controls and its reaction to the
+// switches that turn a section off. Built only with the editor.
+#include "KELVO.h"
+
+#include "IControls.h"
+#include "IKnobControl.h"
+
+#if defined(OS_MAC)
+  #include "IGraphicsMac.h"
+#elif defined(OS_WIN)
+  #include "IGraphicsWin.h"
+#else
+  #include "IGraphicsOffscreen.h"
+#endif
+
+using namespace iplug::igraphics;
+
+namespace
+{
+constexpr const char* kFontName = "Poppins-Medium"; // the name the font file is registered under
+constexpr float kValueTextSize = 17.f;
+constexpr float kResizerSize = 17.f; // the corner handle's side on screen, in points at scale 1
+constexpr float kMinScale = 0.67f;
+constexpr float kMaxScale = 1.5f;
+constexpr float kInitialScale = 1.f;
+} // namespace
+
+#if defined(OS_WIN)
+// The plug-in library's own module handle, stored by the library's entry point.
+extern void* gHINSTANCE;
+#endif
+
+BEGIN_IPLUG_NAMESPACE
+BEGIN_IGRAPHICS_NAMESPACE
+
+/** Creates the editor's surface of this platform with the settings it needs to find the images and the font. */
+IGraphics* MakeGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
+{
+#if defined(OS_MAC)
+  IGraphicsMac* pGraphics = new IGraphicsMac(dlg, w, h, fps, scale);
+  pGraphics->SetBundleID(BUNDLE_ID_VST3);
+  pGraphics->SetSharedResourcesSubPath(SHARED_RESOURCES_SUBPATH);
+#elif defined(OS_WIN)
+  IGraphicsWin* pGraphics = new IGraphicsWin(dlg, w, h, fps, scale);
+  pGraphics->SetWinModuleHandle(gHINSTANCE);
+#else
+  // Linux: the resources lie in the VST3 bundle, as on macOS. The surface draws into an image of its own.
+  IGraphicsOffscreen* pGraphics = new IGraphicsOffscreen(dlg, w, h, fps, scale);
+  pGraphics->SetBundleID(BUNDLE_ID_VST3);
+  pGraphics->SetSharedResourcesSubPath(SHARED_RESOURCES_SUBPATH);
+#endif
+  return pGraphics;
+}
+
+END_IGRAPHICS_NAMESPACE
+END_IPLUG_NAMESPACE
+
+void KELVO::InstallEditor()
+{
+  mMakeGraphicsFunc = [this]() { return MakeGraphics(*this, PLUG_WIDTH, PLUG_HEIGHT, PLUG_FPS, kInitialScale); };
+
+  mLayoutFunc = [this](IGraphics* pGraphics) {
+    pGraphics->AttachBackground(BACKGROUND_FN);
+    pGraphics->LoadFont(kFontName, POPPINS_FN); // without it the text falls back to a system font
+    pGraphics->AttachCornerResizer(EUIResizerMode::Scale, false, COLOR_GRAY, COLOR_GRAY, COLOR_GRAY, kResizerSize);
+
+    const IBitmap bypassBitmap = pGraphics->LoadBitmap(BYPASSBTN_FN, 2, false, 0);
+    pGraphics->AttachControl(new IBSwitchControl(376.f, 233.f, bypassBitmap, kBypass), kNoTag, "");
+
+    const IText valueText(kValueTextSize, COLOR_RED, kFontName, EAlign::Center, EVAlign::Bottom, 0.f,
+                          DEFAULT_TEXTENTRY_BGCOLOR, DEFAULT_TEXTENTRY_FGCOLOR);
+
+    // Each knob's bounds are its top-left corner plus one frame of its image.
+    const IBitmap trimBitmap = pGraphics->LoadBitmap(TRIMKNOB_FN, 101, false, 0);
+    pGraphics->AttachControl(new IKnobControl(IRECT(274.f, 214.f, trimBitmap), trimBitmap, kOutputTrim, valueText), kNoTag, "");
+
+    const IBitmap knobBitmap = pGraphics->LoadBitmap(KNOB_FN, 100, false, 0);
+    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 113.f, knobBitmap), knobBitmap, kGenLowCut, valueText), kNoTag, "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 20.f, knobBitmap), knobBitmap, kDelay, valueText), kNoTag, "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 113.f, knobBitmap), knobBitmap, kPitch, valueText), kNoTag, "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(354.f, 32.f, knobBitmap), knobBitmap, kMix, valueText), kNoTag, "");
+
+    const IBitmap revKnobBitmap = pGraphics->LoadBitmap(REVKNOB_FN, 100, false, 0);
+    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 20.f, revKnobBitmap), revKnobBitmap, kGenHiCut, valueText), kNoTag, "");
+
+    const IBitmap smallBtnBitmap = pGraphics->LoadBitmap(SMALLBTN_FN, 2, false, 0);
+    pGraphics->AttachControl(new IBSwitchControl(380.f, 131.f, smallBtnBitmap, kSolo), kNoTag, "");
+    pGraphics->AttachControl(new IBSwitchControl(138.f, 40.f, smallBtnBitmap, kSpread), kNoTag, "");
+    pGraphics->AttachControl(new IBSwitchControl(138.f, 133.f, smallBtnBitmap, kDlyOnly), kNoTag, "");
+    pGraphics->AttachControl(new IBSwitchControl(284.f, 39.f, smallBtnBitmap, kHiCut), kNoTag, "");
+    pGraphics->AttachControl(new IBSwitchControl(284.f, 132.f, smallBtnBitmap, kLoCut), kNoTag, "");
+    pGraphics->AttachControl(new IBSwitchControl(220.f, 237.f, smallBtnBitmap, kSwapLR), kNoTag, "");
+
+    pGraphics->SetScaleConstraints(kMinScale, kMaxScale);
+    pGraphics->EnableMouseOver(true);
+    mUIBuilt = true;
+  };
+}
+
+// The framework runs this on the user-interface thread only: updates from a restoring or host thread are
+// handed over to that thread, so the controls are never changed while they are being drawn.
+void KELVO::OnParamChangeUI(int paramIdx, EParamSource /*source*/)
+{
+  IGraphics* pGraphics = GetUI();
+  if (!pGraphics || !mUIBuilt)
+    return;
+
+  switch (paramIdx)
+  {
+    case kSolo:
+      pGraphics->DisableControl(kMix, mSolo);
+      break;
+    case kDlyOnly:
+      pGraphics->DisableControl(kPitch, mDetuneOff);
+      break;
+    case kHiCut:
+      pGraphics->DisableControl(kGenHiCut, mHiCutOff);
+      break;
+    case kLoCut:
+      pGraphics->DisableControl(kGenLowCut, mLoCutOff);
+      break;
+    default:
+      break;
+  }
+}
