@@ -217,7 +217,7 @@ TEST_F(KELVOLibrary, ProcessesAudioLikeTheLinuxBuild)
 {
   std::vector<scenario::Part> parts = scenario::Parts();
   std::vector<scenario::Channels> reference;
-  ASSERT_TRUE(scenario::ReadReference(wintest::TestPaths().reference, parts, reference)) << wintest::TestPaths().reference;
+  ASSERT_TRUE(scenario::ReadReference(wintest::TestPaths().audioReference, parts, reference)) << wintest::TestPaths().audioReference;
 
   double largestDifference = 0.0;
   double peak = 0.0;

@@ -1,15 +1,19 @@
-// The paths the Windows test program is given on its command line.
+// What the Windows test program is given on its command line.
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wintest
 {
 struct Paths
 {
-  std::string library;   // KELVO.aaxplugin
-  std::string resources; // the plug-in's resources folder (img/, fonts/)
-  std::string reference; // the Linux build's render of the shared scenario
+  std::string library;         // KELVO.aaxplugin
+  std::string resources;       // the plug-in's resources folder (img/, fonts/)
+  std::string audioReference;  // the Linux build's render of the shared scenario
+  std::string editorReference; // the Linux build's editor renders: <this>-screen1.png, <this>-screen2.png
+  std::vector<std::pair<std::string, std::string>> editorState; // parameter name and value, for the editor renders
 };
 
 inline Paths& TestPaths()
