@@ -16,25 +16,28 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs dependencies, builds from scratch and runs every test, then the concurrency test under
-# ThreadSanitizer.
+# Installs dependencies, builds from scratch, runs the concurrency tests under ThreadSanitizer, then
+# every test.
 test: deps
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-tsan
+	$(MAKE) tsan
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) tsan
 
 # The tests that run threads against each other, built with ThreadSanitizer; any report fails.
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests kelvo_igraphics_tests
+	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests kelvo_igraphics_tests kelvo_aax_tests kelvo_aax_plugin_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_unit_tests --gtest_filter='Concurrency.*:Instance.Concurrent*'
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_igraphics_tests --gtest_filter='IGraphicsTest.*OtherThreads*:IGraphicsTest.*Racing*'
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_tests --gtest_filter='IPlugQueue.*:AAXWrapper.AHostUpdate*'
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_plugin_tests --gtest_filter='KELVOAAX.AudioStaysFinite*:KELVOAAX.AHostUpdate*'
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
-	@echo "demo: nothing to render yet"
 	@mkdir -p $(BUILD)/demo
+	./$(BUILD)/host/kelvo-render $(BUILD)/demo/kelvo-demo.wav
+	@echo "demo: the built-in demo rendered through $(BUILD)/KELVO.vst3 is in $(BUILD)/demo/kelvo-demo.wav"
 	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1 $(BUILD)/demo/editor-default-scale1.png
 	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1.5 $(BUILD)/demo/editor-default-scale1.5.png
 	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1 --set Solo=Solo --set LoCut=LoCutOff $(BUILD)/demo/editor-solo-locut-scale1.png

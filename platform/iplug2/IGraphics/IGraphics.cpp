@@ -458,6 +458,11 @@ void IGraphics::Draw(const IRECTList& rects)
   }
 }
 
+void IGraphics::OnIdleTimer()
+{
+  mDelegate.OnIdleFromUI();
+}
+
 bool IGraphics::OnFrameTimer()
 {
   mDelegate.ProcessParamChangesForUI();
@@ -525,6 +530,12 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
 
   const int valIdx = pControl->GetValIdxForPos(x, y);
   const int paramIdx = pControl->GetParamIdx(valIdx > kNoValIdx ? valIdx : 0);
+  // Hosts that handle clicks on parameter controls themselves (AAX) see every such click first.
+  if (paramIdx > kNoParameter && mDelegate.OfferParamMouseDownToHost(paramIdx, mod.R, mod.S, mod.C, mod.A))
+  {
+    ReleaseMouseCapture();
+    return;
+  }
   if (mod.R && paramIdx > kNoParameter)
   {
     ReleaseMouseCapture();

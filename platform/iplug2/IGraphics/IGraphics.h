@@ -123,6 +123,9 @@ public:
   /** The frame timer's work: takes in parameter changes made on other threads, then redraws what is dirty.
    *  Returns true when something was drawn. The platform calls it FPS() times a second. */
   bool OnFrameTimer();
+  /** The framework's idle work, which the platform runs every 20 ms while the editor is open
+   *  (e.g. host parameter updates queued for the editor). */
+  void OnIdleTimer();
   /** Collects the regions of dirty controls (each control's bounds widened by CONTROL_CLIP_PADDING and rounded
    *  out to device pixels) and marks the controls clean. */
   bool IsDirty(IRECTList& rects);

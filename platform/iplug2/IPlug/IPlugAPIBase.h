@@ -29,6 +29,7 @@ public:
 
   /** Work that the framework does on its 20 ms idle timer (user-interface thread). */
   virtual void OnIdle() {}
+  void OnIdleFromUI() override { OnIdle(); }
 };
 
 END_IPLUG_NAMESPACE

@@ -69,6 +69,14 @@ public:
   /** A right-click on a control bound to the parameter, at (x, y) in the editor's pixels. Returns true when the
    *  host showed its own context menu for the parameter. */
   virtual bool PopupHostContextMenuForParam(int /*paramIdx*/, int /*x*/, int /*y*/) { return false; }
+  /** A mouse-down on a control bound to the parameter, offered to the host before the editor handles it.
+   *  Returns true when the host took the click. */
+  virtual bool OfferParamMouseDownToHost(int /*paramIdx*/, bool /*rightButton*/, bool /*shift*/, bool /*control*/, bool /*alt*/)
+  {
+    return false;
+  }
+  /** The framework's idle work, run every 20 ms on the user-interface thread while the editor is open. */
+  virtual void OnIdleFromUI() {}
   virtual void CloseWindow() {}
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}

@@ -160,11 +160,11 @@ void IPlugProcessor::PrepareProcessing(int maxBlockSize)
   if (maxBlockSize <= mScratchFrames)
     return;
   const size_t n = static_cast<size_t>(maxBlockSize);
-  for (int c = 0; c < kMaxScratchChannels; ++c)
-  {
+  // Only the channels that ProcessBuffers can hand over need a buffer.
+  for (int c = 0; c < std::min(MaxNChannels(kInput), kMaxScratchChannels); ++c)
     mScratchIn[c].assign(n, 0.0);
+  for (int c = 0; c < std::min(MaxNChannels(kOutput), kMaxScratchChannels); ++c)
     mScratchOut[c].assign(n, 0.0);
-  }
   mSilence.assign(n, 0.0);
   mDiscard.assign(n, 0.0);
   mScratchFrames = maxBlockSize;

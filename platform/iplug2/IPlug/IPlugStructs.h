@@ -240,3 +240,14 @@ struct IPreset
 };
 
 END_IPLUG_NAMESPACE
+
+BEGIN_IPLUG_NAMESPACE
+
+/** A parameter index with a value, as handed between threads (e.g. host updates queued for the editor). */
+struct ParamTuple
+{
+  int idx = -1;
+  double value = 0.0;
+};
+
+END_IPLUG_NAMESPACE

@@ -1,0 +1,81 @@
+// The VST3 module's own side: module hooks, the factory with KELVO's one class, and instance creation.
+#include <cstring>
+
+#include "IPlug_include_in_plug_hdr.h"
+#include "config.h"
+#include "moduleinit.h"
+#include "pluginfactory.h"
+
+using namespace Steinberg;
+
+// The module needs no set-up or tear-down of its own.
+bool InitModule() { return true; }
+bool DeinitModule() { return true; }
+
+namespace
+{
+// The class id: two fixed words, then the maker code and the plug-in code (first character in the most
+// significant byte). Each word is stored most significant byte first, so the 16 bytes are the same on
+// every processor.
+constexpr uint32 kClassIdWord1 = 0xF2AEE70D;
+constexpr uint32 kClassIdWord2 = 0x00DE4F4E;
+
+// Called by the factory once per instance the host asks for. The new object starts with one reference,
+// which the factory hands on through queryInterface and then gives back.
+FUnknown* createInstance(void* /*context*/)
+{
+  iplug::Plugin* pPlug = iplug::MakePlug(iplug::InstanceInfo());
+  return static_cast<Vst::IAudioProcessor*>(pPlug);
+}
+
+void CopyText(char8* dst, const char* src, size_t size)
+{
+  std::strncpy(dst, src, size); // zero-pads the rest of the field
+}
+} // namespace
+
+// Each call hands the caller one reference to the module's factory. A new factory is made (and the class
+// registered again) only when none exists; the two description records are built once per process.
+extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* GetPluginFactory()
+{
+  if (gPluginFactory)
+  {
+    gPluginFactory->addRef();
+    return gPluginFactory;
+  }
+
+  static const PFactoryInfo factoryInfo = [] {
+    PFactoryInfo info;
+    std::memset(&info, 0, sizeof(info));
+    CopyText(info.vendor, PLUG_MFR, sizeof(info.vendor));
+    CopyText(info.url, PLUG_URL_STR, sizeof(info.url));
+    CopyText(info.email, PLUG_EMAIL_STR, sizeof(info.email));
+    info.flags = PFactoryInfo::kUnicode;
+    return info;
+  }();
+
+  gPluginFactory = new CPluginFactory(factoryInfo);
+
+  const FUID classId(kClassIdWord1, kClassIdWord2, PLUG_MFR_ID, PLUG_UNIQUE_ID);
+
+  static const PClassInfo2 componentClass = [&classId] {
+    PClassInfo2 info;
+    std::memset(&info, 0, sizeof(info));
+    const uint32 words[4] = {classId.getLong1(), classId.getLong2(), classId.getLong3(), classId.getLong4()};
+    for (int w = 0; w < 4; ++w)
+      for (int b = 0; b < 4; ++b)
+        info.cid[4 * w + b] = static_cast<int8>((words[w] >> (24 - 8 * b)) & 0xFF);
+    info.cardinality = PClassInfo::kManyInstances;
+    CopyText(info.category, kVstAudioEffectClass, sizeof(info.category));
+    CopyText(info.name, PLUG_NAME, sizeof(info.name));
+    info.classFlags = Vst::kSimpleModeSupported;
+    CopyText(info.subCategories, VST3_SUBCATEGORY, sizeof(info.subCategories));
+    // No vendor of its own: hosts show the factory's.
+    CopyText(info.version, PLUG_VERSION_STR, sizeof(info.version));
+    CopyText(info.sdkVersion, kVstVersionString, sizeof(info.sdkVersion));
+    return info;
+  }();
+
+  gPluginFactory->registerClass(&componentClass, createInstance, nullptr);
+  return gPluginFactory;
+}

@@ -1,0 +1,287 @@
+#include "IPlugVST3.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+#include "pluginterfaces/base/ustring.h"
+
+using namespace Steinberg;
+namespace Vst = Steinberg::Vst;
+
+BEGIN_IPLUG_NAMESPACE
+
+namespace {
+// Debug builds check the thread contract: state and set-up calls never come from inside process().
+#ifndef NDEBUG
+thread_local bool tInProcess = false;
+struct ProcessScope
+{
+  ProcessScope() { tInProcess = true; }
+  ~ProcessScope() { tInProcess = false; }
+};
+  #define IPLUG_ASSERT_NOT_AUDIO_THREAD() assert(!tInProcess && "called from the audio callback")
+  #define IPLUG_PROCESS_SCOPE() ProcessScope processScope
+#else
+  #define IPLUG_ASSERT_NOT_AUDIO_THREAD() ((void)0)
+  #define IPLUG_PROCESS_SCOPE() ((void)0)
+#endif
+
+constexpr int32 kStateReadSize = 128; // setState reads the host's stream in steps of this many bytes
+constexpr double kLowestSampleRate = 1000.; // below this no host runs; the engine's buffers would vanish
+
+Vst::SpeakerArrangement ArrangementFor(int nChans)
+{
+  return nChans == 1 ? Vst::SpeakerArr::kMono : (nChans == 2 ? Vst::SpeakerArr::kStereo : (Vst::SpeakerArrangement(1) << nChans) - 1);
+}
+} // namespace
+
+IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config)
+: IPlugAPIBase(config, kAPIVST3)
+, IPlugVST3ProcessorBase(config, *this)
+{
+}
+
+IPlugVST3::~IPlugVST3() = default;
+
+void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
+{
+  if (componentHandler)
+    componentHandler->beginEdit(static_cast<Vst::ParamID>(paramIdx));
+}
+
+void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
+{
+  if (componentHandler)
+    componentHandler->performEdit(static_cast<Vst::ParamID>(paramIdx), normalizedValue);
+}
+
+void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
+{
+  if (componentHandler)
+    componentHandler->endEdit(static_cast<Vst::ParamID>(paramIdx));
+}
+
+void IPlugVST3::InformHostOfPresetChange()
+{
+  if (componentHandler)
+    componentHandler->restartComponent(Vst::kParamValuesChanged);
+}
+
+void IPlugVST3::SetLatency(int samples)
+{
+  IPlugProcessor::SetLatency(samples);
+  if (componentHandler)
+    componentHandler->restartComponent(Vst::kLatencyChanged);
+}
+
+// The buses are the first input and output bus of the widest channel configuration ("2-2": a stereo
+// input and a stereo output) until the host arranges them otherwise. Initialisation ends by reporting
+// every parameter to the plug-in.
+tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
+{
+  const tresult result = SingleComponentEffect::initialize(context);
+  if (result != kResultOk)
+    return result;
+
+  const int nIn = MaxNChannels(kInput);
+  const int nOut = MaxNChannels(kOutput);
+  if (nIn > 0)
+    addAudioInput("Input", ArrangementFor(nIn));
+  if (nOut > 0)
+    addAudioOutput("Output", ArrangementFor(nOut));
+  SetChannelConnections(kInput, 0, nIn, true);
+  SetChannelConnections(kOutput, 0, nOut, true);
+
+  IPlugVST3ControllerBase::Initialize(this, parameters);
+  OnParamReset(kReset);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::terminate()
+{
+  mBypassParameter = nullptr;
+  mPresetParameter = nullptr;
+  return SingleComponentEffect::terminate();
+}
+
+tresult PLUGIN_API IPlugVST3::setActive(TBool state)
+{
+  IPLUG_ASSERT_NOT_AUDIO_THREAD();
+  OnActivate(state != 0);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
+{
+  IPLUG_ASSERT_NOT_AUDIO_THREAD();
+  if (!state)
+    return kInvalidArgument;
+  IByteChunk chunk;
+  if (!SerializeState(chunk))
+    return kResultFalse;
+  const int32 bypassed = GetBypassed() ? 1 : 0;
+  chunk.Put(&bypassed);
+
+  // A host stream that cannot take the whole state is reported, not mistaken for a saved state.
+  int32 written = 0;
+  if (state->write(chunk.GetData(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
+    return kResultFalse;
+  return kResultOk;
+}
+
+// Reads the whole stream, applies the parameter block, then reads the host bypass flag right after the
+// values that were read. The parameters stay applied when the flag cannot be read; the controller side
+// and the editor are brought up to date only after a complete restore.
+tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
+{
+  IPLUG_ASSERT_NOT_AUDIO_THREAD();
+  if (!state)
+    return kInvalidArgument;
+
+  // Positions are relative to where the host's stream starts for us.
+  int64 start = 0;
+  if (state->tell(&start) != kResultOk || start < 0)
+    start = 0;
+
+  IByteChunk chunk;
+  uint8 buffer[kStateReadSize];
+  for (;;)
+  {
+    int32 nRead = 0;
+    if (state->read(buffer, kStateReadSize, &nRead) != kResultOk || nRead <= 0)
+      break;
+    chunk.PutBytes(buffer, std::min(nRead, kStateReadSize));
+  }
+
+  const int pos = UnserializeState(chunk, 0);
+
+  uint8 flagBytes[4] = {};
+  int32 nRead = 0;
+  if (pos < 0 || state->seek(start + pos, IBStream::kIBSeekSet, nullptr) != kResultOk ||
+      state->read(flagBytes, 4, &nRead) != kResultOk || nRead != 4)
+    return kResultFalse;
+  const int32 flag = static_cast<int32>(static_cast<uint32>(flagBytes[0]) | (static_cast<uint32>(flagBytes[1]) << 8) |
+                                        (static_cast<uint32>(flagBytes[2]) << 16) | (static_cast<uint32>(flagBytes[3]) << 24));
+
+  // The flag is the processor's bypass state as well as the controller's switch.
+  SetBypassed(flag != 0);
+  if (mBypassParameter)
+    mBypassParameter->setNormalized(flag != 0 ? 1. : 0.);
+  OnRestoreState();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                 Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+  IPLUG_ASSERT_NOT_AUDIO_THREAD();
+  if (numIns != getAudioBusCount(Vst::kInput) || numOuts != getAudioBusCount(Vst::kOutput))
+    return kResultFalse;
+  if (!SetBusArrangements(inputs, numIns, outputs, numOuts))
+    return kResultFalse;
+  getAudioBus(Vst::kInput, 0)->arrangement = inputs[0];
+  getAudioBus(Vst::kOutput, 0)->arrangement = outputs[0];
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return CanProcessSampleSize(symbolicSampleSize) ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API IPlugVST3::getLatencySamples() { return static_cast<uint32>(std::max(GetLatency(), 0)); }
+
+tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
+{
+  IPLUG_ASSERT_NOT_AUDIO_THREAD();
+  if (!CanProcessSampleSize(setup.symbolicSampleSize))
+    return kResultFalse;
+  if (!std::isfinite(setup.sampleRate) || setup.sampleRate < kLowestSampleRate)
+    return kInvalidArgument;
+  processSetup = setup;
+  SetupProcessing(setup);
+  OnReset();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
+{
+  IPLUG_ASSERT_NOT_AUDIO_THREAD();
+  if (!state)
+    OnReset();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
+{
+  IPLUG_PROCESS_SCOPE();
+  ProcessParameterChanges(data);
+  ProcessAudio(data);
+  return kResultOk;
+}
+
+uint32 PLUGIN_API IPlugVST3::getTailSamples() { return static_cast<uint32>(std::max(GetTailSize(), 0)); }
+
+tresult PLUGIN_API IPlugVST3::setComponentState(IBStream*) { return kResultOk; }
+
+// Host edits on the controller side: a plug-in parameter takes the value and the editor follows at once,
+// while the change handler sees it with the next audio block. "Preset" recalls the factory preset
+// round((n - 1) x value), halves away from zero; an index outside the list recalls nothing.
+tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
+{
+  if (id < static_cast<Vst::ParamID>(NParams()))
+  {
+    const int paramIdx = static_cast<int>(id);
+    GetParam(paramIdx)->SetNormalized(value < 0. ? 0. : (value > 1. ? 1. : value));
+    OnParamChangeUI(paramIdx, kHost);
+    SendParameterValueFromDelegate(paramIdx, GetParam(paramIdx)->GetNormalized(), true);
+    return kResultOk;
+  }
+  if (id == kPresetParam && mPresetParameter)
+  {
+    mPresetParameter->setNormalized(value);
+    const double index = std::round(value * (NPresets() - 1));
+    if (index >= 0. && index < NPresets() && RestorePreset(static_cast<int>(index)))
+      InformHostOfPresetChange();
+    return kResultOk;
+  }
+  return SingleComponentEffect::setParamNormalized(id, value);
+}
+
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString)
+{
+  // The editor view is not part of this build yet; hosts then offer their generic parameter view.
+  return nullptr;
+}
+
+tresult PLUGIN_API IPlugVST3::getUnitInfo(int32 unitIndex, Vst::UnitInfo& info)
+{
+  const tresult result = SingleComponentEffect::getUnitInfo(unitIndex, info);
+  if (result == kResultOk && NPresets() > 0)
+    info.programListId = kFactoryPresetsListId;
+  return result;
+}
+
+int32 PLUGIN_API IPlugVST3::getProgramListCount() { return NPresets() > 0 ? 1 : 0; }
+
+tresult PLUGIN_API IPlugVST3::getProgramListInfo(int32 listIndex, Vst::ProgramListInfo& info)
+{
+  if (listIndex != 0 || NPresets() <= 0)
+    return kResultFalse;
+  std::memset(&info, 0, sizeof(info));
+  info.id = kFactoryPresetsListId;
+  str8ToStr16(info.name, "Factory Presets", 128);
+  info.programCount = NPresets();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::getProgramName(Vst::ProgramListID listId, int32 programIndex, Vst::String128 name)
+{
+  if (listId != kFactoryPresetsListId || programIndex < 0 || programIndex >= NPresets() || !name)
+    return kResultFalse;
+  str8ToStr16(name, GetPresetName(programIndex), 128);
+  return kResultOk;
+}
+
+END_IPLUG_NAMESPACE

@@ -1,0 +1,44 @@
+// The processing side of the VST3 wrapper: bus arrangements and channel connections, processing set-up,
+// the parameter changes delivered with a block and the audio itself (32- or 64-bit, host bypass).
+#pragma once
+
+#include "IPlugEditorDelegate.h"
+#include "IPlugProcessor.h"
+#include "IPlugVST3_Defs.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+BEGIN_IPLUG_NAMESPACE
+
+class IPlugVST3ProcessorBase : public IPlugProcessor
+{
+public:
+  /** delegate receives the parameter changes of each block (the plug-in object itself). */
+  IPlugVST3ProcessorBase(const Config& config, IEditorDelegate& delegate);
+
+  /** True for a single input and a single output bus whose channel counts form one of the plug-in's
+   *  channel configurations; then the channel connections follow the arrangement. Set-up time. */
+  bool SetBusArrangements(const Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                          const Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts);
+
+  static bool CanProcessSampleSize(Steinberg::int32 symbolicSampleSize);
+
+  /** Stores the sample rate and the announced block size and sizes the conversion buffers. Set-up time. */
+  void SetupProcessing(const Steinberg::Vst::ProcessSetup& setup);
+
+  /** Applies the parameter changes that came with a block before it is processed: for each parameter its
+   *  last value, then the change handler (source kHost, the point's sample offset). The host bypass
+   *  switch sets the bypass state; a program change here recalls nothing. Audio thread; never allocates. */
+  void ProcessParameterChanges(Steinberg::Vst::ProcessData& data);
+
+  /** Runs the block through the plug-in, or copies input to output without delay while the host bypass
+   *  is engaged (a single input feeds both outputs). Audio thread; never allocates. */
+  void ProcessAudio(Steinberg::Vst::ProcessData& data);
+
+private:
+  template <typename T>
+  void ProcessTyped(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
+
+  IEditorDelegate& mDelegate;
+};
+
+END_IPLUG_NAMESPACE

@@ -1,0 +1,183 @@
+// Sound-engine behaviour that every format build must show alike, run through the format's own host road by an
+// IPluginDriver. Each format's test program compiles this file and instantiates the suite with its driver:
+//   INSTANTIATE_TEST_SUITE_P(AAX, EngineConformance, ::testing::Values(factory), EngineConformance::Describe);
+#include "EngineConformance.h"
+
+#include <cmath>
+#include <random>
+
+#include "KELVO.h"
+
+namespace
+{
+std::vector<float> Noise(size_t n, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> dist(-1.f, 1.f);
+  std::vector<float> v(n);
+  for (auto& x : v)
+    x = dist(rng);
+  return v;
+}
+
+std::vector<float> Impulse(size_t n, size_t at)
+{
+  std::vector<float> v(n, 0.f);
+  v[at] = 1.f;
+  return v;
+}
+
+/** Runs the inputs through the driver in host blocks of the given lengths (repeated); returns both outputs. */
+std::vector<std::vector<float>> RunBlocks(IPluginDriver& driver, const std::vector<std::vector<float>>& inputs, const std::vector<int>& blockSizes)
+{
+  const size_t n = inputs.at(0).size();
+  std::vector<std::vector<float>> outputs(2, std::vector<float>(n, 0.f));
+  size_t start = 0;
+  for (size_t b = 0; start < n; ++b)
+  {
+    const int frames = static_cast<int>(std::min(n - start, static_cast<size_t>(blockSizes[b % blockSizes.size()])));
+    const float* in[2] = {inputs[0].data() + start, inputs[inputs.size() > 1 ? 1 : 0].data() + start};
+    float* out[2] = {outputs[0].data() + start, outputs[1].data() + start};
+    driver.Process(in, out, frames);
+    start += static_cast<size_t>(frames);
+  }
+  return outputs;
+}
+
+/** Positions of the non-zero samples. */
+std::vector<size_t> NonZero(const std::vector<float>& signal)
+{
+  std::vector<size_t> positions;
+  for (size_t i = 0; i < signal.size(); ++i)
+  {
+    if (signal[i] != 0.f)
+      positions.push_back(i);
+  }
+  return positions;
+}
+} // namespace
+
+std::string EngineConformance::Describe(const ::testing::TestParamInfo<PluginDriverFactory>& info)
+{
+  return info.param()->Format();
+}
+
+std::unique_ptr<IPluginDriver> EngineConformance::SetUpDriver(double sampleRate, int nInputs, int maxBlockSize)
+{
+  auto driver = GetParam()();
+  EXPECT_TRUE(driver->SetUp(sampleRate, nInputs, maxBlockSize)) << driver->Format() << " at " << sampleRate << " Hz, " << nInputs << " in";
+  return driver;
+}
+
+TEST_P(EngineConformance, LatencyIsTwoInternalBlocksAtEveryRate)
+{
+  const std::pair<double, int> rows[] = {{44100.0, 1024}, {48000.0, 1024}, {88200.0, 2048}, {96000.0, 2048}, {192000.0, 4096}};
+  for (const auto& row : rows)
+  {
+    auto driver = SetUpDriver(row.first, 2, 512);
+    EXPECT_EQ(driver->Latency(), row.second) << row.first << " Hz";
+  }
+}
+
+TEST_P(EngineConformance, PlugInBypassIsTheInputDelayedByTheLatency)
+{
+  for (const int nInputs : {1, 2})
+  {
+    SCOPED_TRACE(std::to_string(nInputs) + " input(s)");
+    auto driver = SetUpDriver(48000.0, nInputs, 512);
+    driver->SetParam(kBypass, 1);
+    driver->SetParam(kOutputTrim, 6); // bypass ignores trim and swap
+    driver->SetParam(kSwapLR, 1);
+    const size_t latency = static_cast<size_t>(driver->Latency());
+    const auto out = RunBlocks(*driver, {Impulse(4096, 10), Impulse(4096, 3)}, {512});
+    EXPECT_EQ(NonZero(out[0]), std::vector<size_t>{10 + latency});
+    EXPECT_EQ(NonZero(out[1]), std::vector<size_t>{(nInputs == 2 ? 3 : 10) + latency});
+    EXPECT_EQ(out[0][10 + latency], 1.f);
+  }
+}
+
+TEST_P(EngineConformance, HostBypassIsTheInputWithoutDelay)
+{
+  for (const int nInputs : {1, 2})
+  {
+    SCOPED_TRACE(std::to_string(nInputs) + " input(s)");
+    auto driver = SetUpDriver(44100.0, nInputs, 512);
+    driver->SetHostBypass(true);
+    const auto left = Noise(3000, 1);
+    const auto right = Noise(3000, 2);
+    const auto out = RunBlocks(*driver, {left, right}, {256});
+    EXPECT_EQ(out[0], left);
+    EXPECT_EQ(out[1], nInputs == 2 ? right : left);
+  }
+}
+
+struct CrossFeedRow
+{
+  double sampleRate;
+  size_t rightDelay; // latency + the right voice's delay (Delay 20 ms, halved by Spread)
+};
+
+TEST_P(EngineConformance, DelayOnlyFeedsTheLeftInputToTheRightOutput)
+{
+  const CrossFeedRow rows[] = {{44100.0, 1024 + 441}, {48000.0, 1024 + 480}, {96000.0, 2048 + 960}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(std::to_string(row.sampleRate) + " Hz");
+    auto driver = SetUpDriver(row.sampleRate, 2, 512);
+    driver->SetParam(kDlyOnly, 1);
+    driver->SetParam(kMix, 100);
+    driver->SetParam(kHiCut, 1);
+    driver->SetParam(kLoCut, 1);
+    const auto out = RunBlocks(*driver, {Impulse(8192, 100), std::vector<float>(8192, 0.f)}, {512});
+    EXPECT_TRUE(NonZero(out[0]).empty());
+    EXPECT_EQ(NonZero(out[1]), std::vector<size_t>{100 + row.rightDelay});
+    EXPECT_EQ(out[1][100 + row.rightDelay], 1.f);
+  }
+}
+
+TEST_P(EngineConformance, SilenceStaysSilent)
+{
+  auto driver = SetUpDriver(48000.0, 2, 512);
+  const auto out = RunBlocks(*driver, {std::vector<float>(6000, 0.f), std::vector<float>(6000, 0.f)}, {480});
+  EXPECT_TRUE(NonZero(out[0]).empty());
+  EXPECT_TRUE(NonZero(out[1]).empty());
+}
+
+TEST_P(EngineConformance, OutputDoesNotDependOnTheHostsBlockLengths)
+{
+  const auto left = Noise(9000, 3);
+  const auto right = Noise(9000, 4);
+  auto reference = SetUpDriver(48000.0, 2, 512);
+  const auto expected = RunBlocks(*reference, {left, right}, {512});
+  auto varied = SetUpDriver(48000.0, 2, 512);
+  const auto actual = RunBlocks(*varied, {left, right}, {1, 17, 64, 333, 512, 100});
+  ASSERT_GT(NonZero(expected[0]).size(), 4000u); // past the latency the output carries the signal
+  EXPECT_EQ(actual[0], expected[0]);
+  EXPECT_EQ(actual[1], expected[1]);
+}
+
+TEST_P(EngineConformance, ARestoredStateSoundsTheSame)
+{
+  auto original = SetUpDriver(44100.0, 2, 512);
+  const std::pair<int, double> settings[] = {{kMix, 55.5}, {kPitch, 21.3}, {kDelay, 12.3}, {kSpread, 0}, {kGenLowCut, 123}, {kGenHiCut, 7.5}, {kSwapLR, 1}};
+  for (const auto& setting : settings)
+    original->SetParam(setting.first, setting.second);
+  const auto state = original->SaveState();
+
+  auto restored = SetUpDriver(44100.0, 2, 512);
+  ASSERT_TRUE(restored->RestoreState(state));
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_EQ(restored->GetParam(i), original->GetParam(i)) << "parameter " << i;
+
+  // Both start from silence: the same input gives the same output, sample for sample.
+  auto fresh = SetUpDriver(44100.0, 2, 512);
+  for (const auto& setting : settings)
+    fresh->SetParam(setting.first, setting.second);
+  const auto left = Noise(6000, 5);
+  const auto right = Noise(6000, 6);
+  const auto expected = RunBlocks(*fresh, {left, right}, {512});
+  const auto actual = RunBlocks(*restored, {left, right}, {512});
+  ASSERT_GT(NonZero(expected[1]).size(), 4000u);
+  EXPECT_EQ(actual[0], expected[0]);
+  EXPECT_EQ(actual[1], expected[1]);
+}
