@@ -1,5 +1,6 @@
-// The Windows library, KELVO.aaxplugin, loaded as a host loads it: its entry point, its version record, its images
-// and font as resources, and its audio against the Linux build's render of the same input.
+// The Windows library, KELVO.aaxplugin, loaded as a host loads it: its seven entry points and the effect it declares
+// through them to a recording host, instances made by its procedures, its version record, its images and font as
+// resources, and its audio against the Linux build's render of the same input.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include "IPlugWinResources.h"
+#include "KELVODeclaration.h"
 #include "RenderScenario.h"
 #include "WinTestPaths.h"
 
@@ -43,23 +44,16 @@ F Export(HMODULE module, const char* name)
   return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// The library stays loaded for the whole suite, as in a host.
+const char* const kEntryPoints[] = {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory", "ACFCanUnloadNow",
+                                    "ACFStartup",        "ACFShutdown",          "ACFGetSDKVersion"};
+
+using UnknownProc = ACFRESULT (*)(IACFUnknown*);
+
+// The library stays loaded for the whole suite, as in a host; each test registers it with a host of its own.
 class KELVOLibrary : public testing::Test
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    sModule = LoadLibraryA(WindowsPath(wintest::TestPaths().library).c_str());
-    if (!sModule)
-      return;
-    sHooks.create = Export<decltype(sHooks.create)>(sModule, "KelvoHookCreate");
-    sHooks.destroy = Export<decltype(sHooks.destroy)>(sModule, "KelvoHookDestroy");
-    sHooks.setUp = Export<decltype(sHooks.setUp)>(sModule, "KelvoHookSetUp");
-    sHooks.setParam = Export<decltype(sHooks.setParam)>(sModule, "KelvoHookSetParam");
-    sHooks.latency = Export<decltype(sHooks.latency)>(sModule, "KelvoHookLatency");
-    sHooks.process = Export<decltype(sHooks.process)>(sModule, "KelvoHookProcess");
-    sHooks.moduleHandle = Export<decltype(sHooks.moduleHandle)>(sModule, "KelvoHookModuleHandle");
-  }
+  static void SetUpTestSuite() { sModule = LoadLibraryA(WindowsPath(wintest::TestPaths().library).c_str()); }
 
   static void TearDownTestSuite()
   {
@@ -71,16 +65,35 @@ protected:
   void SetUp() override
   {
     ASSERT_NE(sModule, nullptr) << "LoadLibrary failed for " << wintest::TestPaths().library << ", error " << GetLastError();
-    ASSERT_TRUE(sHooks.create && sHooks.destroy && sHooks.setUp && sHooks.setParam && sHooks.latency && sHooks.process &&
-                sHooks.moduleHandle);
+    registerPlugin = Export<aaxsim::SimHost::RegisterPluginProc>(sModule, "ACFRegisterPlugin");
+    startup = Export<UnknownProc>(sModule, "ACFStartup");
+    shutdown = Export<UnknownProc>(sModule, "ACFShutdown");
+    canUnload = Export<UnknownProc>(sModule, "ACFCanUnloadNow");
+    ASSERT_TRUE(registerPlugin && startup && shutdown && canUnload);
+    ASSERT_EQ(startup(host.Unknown()), AAX_SUCCESS);
+    ASSERT_EQ(host.Register(registerPlugin), AAX_SUCCESS) << host.Log().Dump();
+    effect = host.Effect("com.Corvane.aax.KELVO");
+    ASSERT_NE(effect, nullptr);
+  }
+
+  void TearDown() override
+  {
+    if (shutdown)
+    {
+      EXPECT_EQ(shutdown(host.Unknown()), AAX_SUCCESS);
+    }
   }
 
   static HMODULE sModule;
-  static InstanceHooks sHooks;
+  aaxsim::SimHost host;
+  aaxsim::SimHost::RegisterPluginProc registerPlugin = nullptr;
+  UnknownProc startup = nullptr;
+  UnknownProc shutdown = nullptr;
+  UnknownProc canUnload = nullptr;
+  const aaxsim::SimEffectDescriptor* effect = nullptr;
 };
 
 HMODULE KELVOLibrary::sModule = nullptr;
-InstanceHooks KELVOLibrary::sHooks;
 
 // The images the library carries, with the sizes the editor derives from them at scale 2.
 struct CarriedImage
@@ -122,12 +135,42 @@ std::string Mixed(std::string s)
 }
 } // namespace
 
-TEST_F(KELVOLibrary, EntryPointKeptTheLibrarysModuleHandle)
+TEST_F(KELVOLibrary, ExportsTheSevenEntryPointsAndDeclaresTheEffect)
 {
-  EXPECT_EQ(sHooks.moduleHandle(), static_cast<void*>(sModule));
-  // Thread attach and detach call the entry point again; the handle stays.
-  std::thread([] {}).join();
-  EXPECT_EQ(sHooks.moduleHandle(), static_cast<void*>(sModule));
+  for (const char* name : kEntryPoints)
+    EXPECT_NE(GetProcAddress(sModule, name), nullptr) << name;
+  acfUInt64 sdkVersion = 0;
+  const auto version = Export<ACFRESULT (*)(acfUInt64*)>(sModule, "ACFGetSDKVersion");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version(&sdkVersion), AAX_SUCCESS);
+  EXPECT_EQ(sdkVersion, AAX_SDK_VERSION);
+  // The same declaration as the AAX tests of the Linux build hold the effect to.
+  aaxsim::ExpectKELVOIdentity(host);
+  aaxsim::ExpectKELVOComponents(host);
+}
+
+TEST_F(KELVOLibrary, ProceduresMakeIndependentInstancesAndEditorObjects)
+{
+  EXPECT_EQ(canUnload(host.Unknown()), ACF_OK);
+  {
+    aaxsim::SimInstance first(*effect, 1);
+    aaxsim::SimInstance second(*effect, 1);
+    ASSERT_EQ(first.Initialize(48000.f), AAX_SUCCESS);
+    ASSERT_EQ(second.Initialize(96000.f), AAX_SUCCESS);
+    EXPECT_NE(first.Effect(), second.Effect());
+    // Two internal blocks: of 512 samples at 48 kHz, of 1024 at 96 kHz.
+    EXPECT_EQ(first.LatencyReports(), std::vector<int32_t>{1024});
+    EXPECT_EQ(second.LatencyReports(), std::vector<int32_t>{2048});
+    // A change to one instance leaves the other alone.
+    ASSERT_EQ(first.UpdateParameter("2", 0.8), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(first.ParameterValue("2"), 0.8);
+    EXPECT_DOUBLE_EQ(second.ParameterValue("2"), 0.3);
+
+    aaxsim::SimEditor editor(effect->CreateEffectGUI(), first);
+    EXPECT_EQ(editor.Connect(), AAX_SUCCESS);
+    EXPECT_EQ(canUnload(host.Unknown()), ACF_FALSE);
+  }
+  EXPECT_EQ(canUnload(host.Unknown()), ACF_OK);
 }
 
 TEST_F(KELVOLibrary, VersionRecordGives001)
@@ -223,7 +266,8 @@ TEST_F(KELVOLibrary, ProcessesAudioLikeTheLinuxBuild)
   double peak = 0.0;
   for (size_t p = 0; p < parts.size(); ++p)
   {
-    const scenario::Channels out = scenario::Render(sHooks, parts[p]);
+    const scenario::Channels out = scenario::Render(*effect, parts[p]);
+    ASSERT_EQ(out.size(), 2u) << "part " << p << ": the instance did not initialise";
     for (size_t c = 0; c < out.size(); ++c)
       for (size_t i = 0; i < out[c].size(); ++i)
       {

@@ -1,5 +1,6 @@
 // The render that the Linux build and the Windows library must agree on: two parts (stereo input at 48 kHz with
-// parameter changes between blocks, then mono input at 44.1 kHz), processed in host blocks of varying length.
+// parameter changes between blocks, then mono input at 44.1 kHz), each through a fresh instance of the registered
+// AAX effect, driven as a host drives it (initialisation, parameter updates, audio callbacks of varying length).
 // The Linux reference program generates the input, renders it and stores both in a reference file; the Windows test
 // reads that input back, so that only the plug-in's own arithmetic can differ between the two builds.
 #pragma once
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "InstanceHooks.h"
+#include "AAXSimHost.h"
 #include "KELVO.h"
 
 namespace scenario
@@ -19,15 +20,14 @@ namespace scenario
 
 struct ParamChange
 {
-  int frame; // applied before the first block that starts at or after this frame
-  int paramIdx;
-  double value; // in the parameter's own units
+  int frame;         // applied before the first block that starts at or after this frame
+  int paramIdx;      // the host names the parameter by this index + 1, in text
+  double normalized; // as the host sends it
 };
 
 struct Part
 {
   double sampleRate;
-  int maxBlockSize;
   std::vector<ParamChange> changes;
   std::vector<std::vector<float>> input; // one or two channels
 };
@@ -46,14 +46,12 @@ inline std::vector<Part> Parts()
 {
   std::vector<Part> parts(2);
   parts[0].sampleRate = 48000.0;
-  parts[0].maxBlockSize = 1024;
-  parts[0].changes = {{12000, kPitch, 22.0},   {12000, kDelay, 12.0}, {12000, kMix, 55.0},
-                      {12000, kGenLowCut, 150.0}, {12000, kGenHiCut, 6.0}, {24000, kSpread, 0},
-                      {24000, kSwapLR, 1},       {24000, kOutputTrim, -3.0}};
+  parts[0].changes = {{12000, kPitch, 0.85},    {12000, kDelay, 0.28},  {12000, kMix, 0.55},
+                      {12000, kGenLowCut, 0.4}, {12000, kGenHiCut, 0.6}, {24000, kSpread, 0.0},
+                      {24000, kSwapLR, 1.0},    {24000, kOutputTrim, 0.25}};
   parts[0].input.resize(2);
   parts[1].sampleRate = 44100.0;
-  parts[1].maxBlockSize = 1024;
-  parts[1].changes = {{0, kDlyOnly, 1}, {0, kPitch, 9.0}, {5000, kSolo, 1}};
+  parts[1].changes = {{0, kDlyOnly, 1.0}, {0, kPitch, 0.2}, {5000, kSolo, 1.0}};
   parts[1].input.resize(1);
   return parts;
 }
@@ -86,32 +84,33 @@ inline void GenerateInput(std::vector<Part>& parts)
   }
 }
 
-/** Renders one part through a fresh instance; returns the two outputs. */
-inline Channels Render(const InstanceHooks& hooks, const Part& part)
+/** Renders one part through a fresh instance of the effect, in the component for its input (mono or stereo);
+ *  returns the two outputs. */
+inline Channels Render(const aaxsim::SimEffectDescriptor& effect, const Part& part)
 {
   const int n = static_cast<int>(part.input[0].size());
   const int nInputs = static_cast<int>(part.input.size());
   Channels out(2, std::vector<float>(static_cast<size_t>(n), 0.f));
-  void* instance = hooks.create();
-  hooks.setUp(instance, part.sampleRate, part.maxBlockSize, nInputs);
+  aaxsim::SimInstance instance(effect, nInputs == 1 ? 0 : 1);
+  if (instance.Initialize(static_cast<AAX_CSampleRate>(part.sampleRate)) != AAX_SUCCESS)
+    return Channels();
   size_t nextChange = 0;
   size_t nextBlock = 0;
   for (int start = 0; start < n;)
   {
     while (nextChange < part.changes.size() && part.changes[nextChange].frame <= start)
     {
-      hooks.setParam(instance, part.changes[nextChange].paramIdx, part.changes[nextChange].value);
-      ++nextChange;
+      const ParamChange& change = part.changes[nextChange++];
+      instance.UpdateParameter(std::to_string(change.paramIdx + 1).c_str(), change.normalized);
     }
     const int frames = std::min(BlockPattern()[nextBlock++ % BlockPattern().size()], n - start);
-    float* in[2] = {};
+    const float* in[2] = {};
     for (int c = 0; c < nInputs; ++c)
-      in[c] = const_cast<float*>(part.input[static_cast<size_t>(c)].data()) + start;
+      in[c] = part.input[static_cast<size_t>(c)].data() + start;
     float* o[2] = {out[0].data() + start, out[1].data() + start};
-    hooks.process(instance, in, nInputs, o, 2, frames);
+    instance.Render(in, o, frames);
     start += frames;
   }
-  hooks.destroy(instance);
   return out;
 }
 
