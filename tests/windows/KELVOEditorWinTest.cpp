@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@
 #undef DrawText
 #undef LoadBitmap
 
+#include "AAXSimHost.h"
 #include "IGraphicsWin.h"
 #include "IKnobControl.h"
 #include "KELVO.h"
@@ -38,12 +40,6 @@ using namespace iplug::igraphics;
 
 namespace
 {
-std::string WindowsPath(std::string path)
-{
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 // A decoded PNG: not premultiplied 0xAARRGGBB, top row first.
@@ -62,7 +58,7 @@ bool ReadPNG(const std::string& path, Image& image)
     return false;
   bool ok = false;
   {
-    Gdiplus::Bitmap bitmap(Wide(WindowsPath(path)).c_str());
+    Gdiplus::Bitmap bitmap(Wide(wintest::WindowsPath(path)).c_str());
     if (bitmap.GetLastStatus() == Gdiplus::Ok)
     {
       image.w = static_cast<int>(bitmap.GetWidth());
@@ -86,6 +82,22 @@ bool ReadPNG(const std::string& path, Image& image)
   return ok;
 }
 
+/** The parameter indices and values (in the parameters' units) of the command line's settings; a name that no
+ *  parameter has is left out. */
+std::vector<std::pair<int, double>> EditorState(KELVO& plug)
+{
+  std::vector<std::pair<int, double>> state;
+  for (const auto& [name, text] : wintest::TestPaths().editorState)
+  {
+    for (int i = 0; i < plug.NParams(); ++i)
+    {
+      if (_stricmp(plug.GetParam(i)->GetName(), name.c_str()) == 0)
+        state.emplace_back(i, std::strtod(text.c_str(), nullptr));
+    }
+  }
+  return state;
+}
+
 // The six knobs, whose value texts are the only text in the editor.
 const int kKnobParams[] = {kOutputTrim, kGenLowCut, kDelay, kPitch, kMix, kGenHiCut};
 
@@ -94,7 +106,7 @@ class WinEditor : public testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    sLibrary = LoadLibraryA(WindowsPath(wintest::TestPaths().library).c_str());
+    sLibrary = LoadLibraryA(wintest::WindowsPath(wintest::TestPaths().library).c_str());
     if (sLibrary)
       DllMain(sLibrary, DLL_PROCESS_ATTACH, nullptr);
   }
@@ -134,17 +146,10 @@ protected:
   /** The parameter values given on the command line (the state of the Linux renders). */
   void ApplyEditorState()
   {
-    for (const auto& [name, text] : wintest::TestPaths().editorState)
-    {
-      int paramIdx = -1;
-      for (int i = 0; i < plug->NParams(); ++i)
-      {
-        if (_stricmp(plug->GetParam(i)->GetName(), name.c_str()) == 0)
-          paramIdx = i;
-      }
-      ASSERT_GE(paramIdx, 0) << "no parameter named " << name;
-      plug->GetParam(paramIdx)->Set(std::strtod(text.c_str(), nullptr));
-    }
+    const std::vector<std::pair<int, double>> state = EditorState(*plug);
+    ASSERT_EQ(state.size(), wintest::TestPaths().editorState.size()) << "a parameter named on the command line does not exist";
+    for (const auto& [paramIdx, value] : state)
+      plug->GetParam(paramIdx)->Set(value);
     plug->OnParamReset(kHost);
   }
 
@@ -312,3 +317,143 @@ TEST_P(WinEditorRender, MatchesTheLinuxRenderOfTheSameState)
 
 INSTANTIATE_TEST_SUITE_P(ScreenScales, WinEditorRender, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int>& info) { return "Screen" + std::to_string(info.param); });
+
+// The deliverable itself, as a host opens its editor: the host's window holds the view that the library creates
+// through its editor procedure, drawn from the library's own resources (found through the module handle its entry
+// point stored). Needs a display: the test command runs it under a virtual X server.
+TEST(KELVOLibraryWindow, HostOpensTheEditorDrawnFromTheLibrarysResources)
+{
+  HMODULE library = LoadLibraryA(wintest::WindowsPath(wintest::TestPaths().library).c_str());
+  ASSERT_NE(library, nullptr);
+  const auto registerPlugin =
+    reinterpret_cast<aaxsim::SimHost::RegisterPluginProc>(reinterpret_cast<void*>(GetProcAddress(library, "ACFRegisterPlugin")));
+  ASSERT_NE(registerPlugin, nullptr);
+
+  {
+    aaxsim::SimHost host;
+    ASSERT_EQ(host.Register(registerPlugin), AAX_SUCCESS);
+    const aaxsim::SimEffectDescriptor* effect = host.Effect("com.Corvane.aax.KELVO");
+    ASSERT_NE(effect, nullptr);
+    aaxsim::SimInstance instance(*effect, 1);
+    ASSERT_EQ(instance.Initialize(44100.f), AAX_SUCCESS);
+
+    // The state of the Linux renders, sent as the host sends values; the same state on an off-screen surface of the
+    // test's own copy of the editor (given the library's handle, as in WinEditor) gives the picture the window must show.
+    DllMain(library, DLL_PROCESS_ATTACH, nullptr);
+    std::unique_ptr<KELVO> local(static_cast<KELVO*>(MakePlug(InstanceInfo())));
+    for (const auto& [paramIdx, value] : EditorState(*local))
+    {
+      local->GetParam(paramIdx)->Set(value);
+      instance.UpdateParameter(std::to_string(paramIdx + 1).c_str(), local->GetParam(paramIdx)->ToNormalized(value));
+    }
+    local->OnParamReset(kHost);
+
+    WNDCLASSW hostClass = {};
+    hostClass.lpfnWndProc = DefWindowProcW;
+    hostClass.hInstance = GetModuleHandleW(nullptr);
+    hostClass.lpszClassName = L"KELVOTestHostWindow";
+    RegisterClassW(&hostClass);
+    HWND parent = CreateWindowExW(0, hostClass.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 420, nullptr,
+                                  nullptr, hostClass.hInstance, nullptr);
+    ASSERT_NE(parent, nullptr) << "no display to open a window on";
+
+    aaxsim::CallLog log;
+    aaxsim::SimViewContainer container(log);
+    container.mWindow = parent;
+    aaxsim::SimEditor editor(effect->CreateEffectGUI(), instance);
+    ASSERT_EQ(editor.Connect(), AAX_SUCCESS);
+    ASSERT_EQ(editor.GUI()->SetViewContainer(&container), AAX_SUCCESS);
+    HWND view = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(view, nullptr);
+    AAX_Point size;
+    ASSERT_EQ(editor.GUI()->GetViewSize(&size), AAX_SUCCESS);
+    EXPECT_EQ(size.horz, 450.f);
+    EXPECT_EQ(size.vert, 310.f);
+    RECT client;
+    GetClientRect(view, &client);
+    ASSERT_EQ(client.right, 450); // a screen of scale 1
+    ASSERT_EQ(client.bottom, 310);
+
+    // Let the view's frame timer draw, as the host's message loop does.
+    for (int i = 0; i < 20; ++i)
+    {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      Sleep(10);
+    }
+
+    // What the view shows, copied through the window.
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 450;
+    info.bmiHeader.biHeight = -310;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    ASSERT_TRUE(dc && dib && pBits);
+    HGDIOBJ old = SelectObject(dc, dib);
+    SendMessageW(view, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    const auto* shown = static_cast<const uint32_t*>(pBits);
+
+    local->OpenWindow(nullptr);
+    auto* pOffscreen = dynamic_cast<IGraphicsWin*>(local->GetUI());
+    ASSERT_NE(pOffscreen, nullptr);
+    ASSERT_TRUE(pOffscreen->RenderAll());
+    int largest = 0;
+    for (int y = 0; y < 310; ++y)
+      for (int x = 0; x < 450; ++x)
+      {
+        const uint32_t p = shown[y * 450 + x];
+        const IColor expected = pOffscreen->GetPixel(x, y);
+        largest = std::max({largest, std::abs(static_cast<int>((p >> 16) & 0xFF) - expected.R),
+                            std::abs(static_cast<int>((p >> 8) & 0xFF) - expected.G), std::abs(static_cast<int>(p & 0xFF) - expected.B)});
+      }
+    if (largest != 0)
+    {
+      // What the window showed, beside the off-screen render, for a look.
+      BITMAPFILEHEADER file = {};
+      file.bfType = 0x4D42; // "BM"
+      file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+      file.bfSize = file.bfOffBits + 450 * 310 * 4;
+      if (FILE* f = std::fopen("editor-window-screen1.bmp", "wb"))
+      {
+        std::fwrite(&file, sizeof(file), 1, f);
+        std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, f);
+        std::fwrite(shown, 4, 450 * 310, f);
+        std::fclose(f);
+      }
+      pOffscreen->WritePNG("editor-offscreen-screen1.png");
+    }
+    EXPECT_EQ(largest, 0) << "the window shows something else than the editor drawn off-screen";
+    local->CloseWindow();
+    DllMain(library, DLL_PROCESS_DETACH, nullptr);
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+
+    // A double-click on the Delay knob opens the native entry, its font 21.25 points on a screen of scale 1.
+    SendMessageW(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(67, 53));
+    HWND entry = FindWindowExW(view, nullptr, L"EDIT", nullptr);
+    ASSERT_NE(entry, nullptr);
+    LOGFONTW font = {};
+    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(entry, WM_GETFONT, 0, 0)), sizeof(font), &font));
+    EXPECT_EQ(font.lfHeight, 21);
+    SetWindowTextW(entry, L"17.5");
+    SendMessageW(entry, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(FindWindowExW(view, nullptr, L"EDIT", nullptr), nullptr);
+    EXPECT_DOUBLE_EQ(instance.ParameterValue("8"), 0.5); // 17.5 ms of 5 to 30
+
+    EXPECT_EQ(editor.GUI()->SetViewContainer(nullptr), AAX_SUCCESS);
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
+    DestroyWindow(parent);
+  }
+  FreeLibrary(library);
+}

@@ -26,12 +26,6 @@ using iplug::EWinResourceLocation;
 
 namespace
 {
-std::string WindowsPath(std::string path)
-{
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
 std::vector<unsigned char> ReadFile(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
@@ -53,7 +47,7 @@ using UnknownProc = ACFRESULT (*)(IACFUnknown*);
 class KELVOLibrary : public testing::Test
 {
 protected:
-  static void SetUpTestSuite() { sModule = LoadLibraryA(WindowsPath(wintest::TestPaths().library).c_str()); }
+  static void SetUpTestSuite() { sModule = LoadLibraryA(wintest::WindowsPath(wintest::TestPaths().library).c_str()); }
 
   static void TearDownTestSuite()
   {
@@ -175,7 +169,7 @@ TEST_F(KELVOLibrary, ProceduresMakeIndependentInstancesAndEditorObjects)
 
 TEST_F(KELVOLibrary, VersionRecordGives001)
 {
-  const std::string path = WindowsPath(wintest::TestPaths().library);
+  const std::string path = wintest::WindowsPath(wintest::TestPaths().library);
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
   ASSERT_GT(size, 0u);

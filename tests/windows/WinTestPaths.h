@@ -1,6 +1,7 @@
 // What the Windows test program is given on its command line.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,5 +21,12 @@ inline Paths& TestPaths()
 {
   static Paths paths;
   return paths;
+}
+
+/** The path with the separators Windows documents for its loader ("Z:/x/y" -> "Z:\\x\\y"). */
+inline std::string WindowsPath(std::string path)
+{
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
 } // namespace wintest

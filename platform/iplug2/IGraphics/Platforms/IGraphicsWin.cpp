@@ -323,6 +323,23 @@ void IGraphicsWin::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds
   SetControlValueAfterPopupMenu(&menu);
 }
 
+void IGraphicsWin::Present(void* pDC) const
+{
+  const IGraphicsBackend& backend = GetBackend();
+  const uint32_t* pPixels = GetGDIPlus().GetTargetPixels();
+  if (!pPixels || !pDC)
+    return;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = backend.GetTargetWidth();
+  info.bmiHeader.biHeight = -backend.GetTargetHeight(); // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(static_cast<HDC>(pDC), 0, 0, static_cast<DWORD>(backend.GetTargetWidth()), static_cast<DWORD>(backend.GetTargetHeight()),
+                    0, 0, 0, static_cast<UINT>(backend.GetTargetHeight()), pPixels, &info, DIB_RGB_COLORS);
+}
+
 LRESULT CALLBACK IGraphicsWin::Native::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   if (msg == WM_NCCREATE)
@@ -359,22 +376,14 @@ LRESULT CALLBACK IGraphicsWin::Native::WindowProc(HWND hWnd, UINT msg, WPARAM wP
     {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hWnd, &ps);
-      const IGraphicsBackend& backend = pGraphics->GetBackend();
-      if (const uint32_t* pPixels = pGraphics->GetGDIPlus().GetTargetPixels())
-      {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = backend.GetTargetWidth();
-        info.bmiHeader.biHeight = -backend.GetTargetHeight(); // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(backend.GetTargetWidth()), static_cast<DWORD>(backend.GetTargetHeight()), 0, 0,
-                          0, static_cast<UINT>(backend.GetTargetHeight()), pPixels, &info, DIB_RGB_COLORS);
-      }
+      pGraphics->Present(dc);
       EndPaint(hWnd, &ps);
       return 0;
     }
+
+    case WM_PRINTCLIENT: // a copy of the view for whoever asks (PrintWindow, screenshots)
+      pGraphics->Present(reinterpret_cast<HDC>(wParam));
+      return 0;
 
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:

@@ -65,6 +65,8 @@ private:
   struct Native; // the window, the edit field and their system objects
 
   IGraphicsGDIPlus& GetGDIPlus() const;
+  /** Copies the image to a device context (an HDC) at its top-left corner. */
+  void Present(void* pDC) const;
   void PixelSize(int& w, int& h) const;
 
   void* mHWND = nullptr;
