@@ -1,4 +1,5 @@
 #include "IGraphicsGDIPlus.h"
+#include "IPlugWinUTF8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,19 +43,6 @@ std::shared_ptr<void> AcquireGdiplus()
   });
   sSession = session;
   return session;
-}
-
-std::wstring Widen(const char* utf8)
-{
-  if (!utf8 || !*utf8)
-    return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  if (n <= 0)
-    return std::wstring();
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &wide[0], n);
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
 }
 
 // A decoded image: premultiplied 0xAARRGGBB pixels, top row first.
@@ -478,7 +466,7 @@ std::unique_ptr<APIBitmap> IGraphicsGDIPlus::LoadAPIBitmap(const char* path, flo
 {
   if (!mSession || !CStringHasContents(path))
     return nullptr;
-  return Decode(Gdiplus::Bitmap::FromFile(Widen(path).c_str()), scale);
+  return Decode(Gdiplus::Bitmap::FromFile(UTF8ToUTF16(path).c_str()), scale);
 }
 
 std::unique_ptr<APIBitmap> IGraphicsGDIPlus::LoadAPIBitmap(const void* pData, int dataSize, float scale)
@@ -498,7 +486,7 @@ bool IGraphicsGDIPlus::LoadFont(const char* fontID, const char* path)
 {
   if (!CStringHasContents(fontID) || !CStringHasContents(path))
     return false;
-  FILE* f = _wfopen(Widen(path).c_str(), L"rb");
+  FILE* f = _wfopen(UTF8ToUTF16(path).c_str(), L"rb");
   if (!f)
     return false;
   std::vector<unsigned char> bytes;
@@ -765,7 +753,7 @@ bool IGraphicsGDIPlus::Layout(const IText& text, const char* str, const IRECT& b
   const float devicePerEm = text.mSize * s / static_cast<float>(metrics.unitsPerEm);
   layout.ascent = std::ceil(static_cast<float>(metrics.ascender) * devicePerEm) / s;
   layout.descent = -std::floor(static_cast<float>(metrics.descender) * devicePerEm) / s;
-  layout.str = Widen(str);
+  layout.str = UTF8ToUTF16(str);
   layout.glyphX.clear();
   float pen = 0.f;
   for (wchar_t c : layout.str)
@@ -875,12 +863,7 @@ IColor IGraphicsGDIPlus::GetPixel(int x, int y) const
 {
   if (mTargetPixels.empty() || x < 0 || y < 0 || x >= mTargetWidth || y >= mTargetHeight)
     return COLOR_TRANSPARENT;
-  const uint32_t argb = mTargetPixels[static_cast<size_t>(y) * static_cast<size_t>(mTargetWidth) + static_cast<size_t>(x)];
-  const int a = static_cast<int>((argb >> 24) & 0xFF);
-  if (a == 0)
-    return COLOR_TRANSPARENT;
-  auto unpremultiply = [a](uint32_t c) { return static_cast<int>(std::lround((c & 0xFF) * 255.0 / a)); };
-  return IColor(a, unpremultiply(argb >> 16), unpremultiply(argb >> 8), unpremultiply(argb));
+  return UnpremultipliedColor(mTargetPixels[static_cast<size_t>(y) * static_cast<size_t>(mTargetWidth) + static_cast<size_t>(x)]);
 }
 
 bool IGraphicsGDIPlus::WritePNG(const char* path) const
@@ -890,7 +873,7 @@ bool IGraphicsGDIPlus::WritePNG(const char* path) const
     return false;
   Gdiplus::Bitmap image(mTargetWidth, mTargetHeight, 4 * mTargetWidth, PixelFormat32bppPARGB,
                         reinterpret_cast<BYTE*>(const_cast<uint32_t*>(mTargetPixels.data())));
-  return image.Save(Widen(path).c_str(), &png, nullptr) == Gdiplus::Ok;
+  return image.Save(UTF8ToUTF16(path).c_str(), &png, nullptr) == Gdiplus::Ok;
 }
 
 END_IGRAPHICS_NAMESPACE

@@ -1,4 +1,5 @@
 #include "IGraphicsWin.h"
+#include "IPlugWinUTF8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,28 +26,6 @@ constexpr wchar_t kWindowClass[] = L"IGraphicsWinView";
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kCommitEntryMessage = WM_APP + 1; // the edit field lost the focus: commit once it is gone
 constexpr float kDefaultDpi = 96.f;              // the DPI of a screen of scale 1
-
-std::wstring Widen(const char* utf8)
-{
-  if (!utf8 || !*utf8)
-    return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(std::max(n, 1)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &wide[0], n);
-  wide.resize(static_cast<size_t>(std::max(n - 1, 0)));
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide)
-{
-  if (wide.empty())
-    return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(std::max(n, 1)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], n, nullptr, nullptr);
-  utf8.resize(static_cast<size_t>(std::max(n - 1, 0)));
-  return utf8;
-}
 
 // The module that holds this code: the window procedure belongs to it, whatever module handle the surface was given.
 HINSTANCE CodeModule()
@@ -238,7 +217,7 @@ void IGraphicsWin::CreatePlatformTextEntry(int paramIdx, const IText& text, cons
     align = ES_LEFT;
   else if (text.mAlign == EAlign::Far)
     align = ES_RIGHT;
-  HWND edit = CreateWindowExW(0, L"EDIT", Widen(str).c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align,
+  HWND edit = CreateWindowExW(0, L"EDIT", UTF8ToUTF16(str).c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align,
                               static_cast<int>(bounds.L * s), static_cast<int>(bounds.T * s), static_cast<int>(bounds.W() * s),
                               static_cast<int>(bounds.H() * s), static_cast<HWND>(mHWND), nullptr, mNative->module, nullptr);
   if (!edit)
@@ -246,7 +225,7 @@ void IGraphicsWin::CreatePlatformTextEntry(int paramIdx, const IText& text, cons
   const std::wstring family = GetGDIPlus().GetFontFamilyName(text.mFont);
   mNative->editFont = CreateFontW(mTextEntry.fontHeightPixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
-                                  family.empty() ? Widen(text.mFont).c_str() : family.c_str());
+                                  family.empty() ? UTF8ToUTF16(text.mFont).c_str() : family.c_str());
   mNative->editText = ColorRef(text.mTextEntryFGColor);
   mNative->editBack = ColorRef(text.mTextEntryBGColor);
   mNative->editBackground = CreateSolidBrush(mNative->editBack);
@@ -289,7 +268,7 @@ void IGraphicsWin::CommitTextEntry(const char* str)
     std::wstring wide(static_cast<size_t>(n) + 1, L'\0');
     GetWindowTextW(mNative->edit, &wide[0], n + 1);
     wide.resize(static_cast<size_t>(n));
-    text = Narrow(wide);
+    text = UTF16ToUTF8(wide.c_str());
   }
   SetControlValueAfterTextEdit(text.c_str());
 }
@@ -308,7 +287,7 @@ void IGraphicsWin::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds
         flags |= MF_CHECKED;
       if (!pItem->mEnabled)
         flags |= MF_GRAYED;
-      AppendMenuW(hMenu, flags, static_cast<UINT_PTR>(i + 1), Widen(pItem->mText.c_str()).c_str());
+      AppendMenuW(hMenu, flags, static_cast<UINT_PTR>(i + 1), UTF8ToUTF16(pItem->mText.c_str()).c_str());
     }
     const float s = GetBackingPixelScale();
     POINT at = {static_cast<LONG>(bounds.L * s), static_cast<LONG>(bounds.B * s)};
