@@ -57,6 +57,7 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/kelvo_bench
+	./build-bench/bench/kelvo_quality
 
 # Redraws the editor's images into KELVO/resources/img (the build uses the committed files).
 art: deps

@@ -376,21 +376,33 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   float* downBlockR = mDownBlock[1].data();
   float* lineL = mDelayLineL.data();
   float* lineR = mDelayLineR.data();
+  FIRDelayComp2& delayComp = *mDelayComp;
+  // The filters run on copies for the block so that their state stays in registers; only this thread
+  // changes them while a block runs.
+  HighpassFilter2 highpass = *mHighpass;
+  LowpassFilter2 lowpass = *mLowpass;
 
-  for (int k = 1; k <= nFrames; ++k)
+  // The per-frame state lives in locals for the block and goes back to the members after it.
+  const double* inPtrL = mInPtrL;
+  const double* inPtrR = mInPtrR;
+  double* outPtrL = mOutPtrL;
+  double* outPtrR = mOutPtrR;
+  int blockPos = mBlockPos;
+  int writeL = mWriteIdxL;
+  int writeR = mWriteIdxR;
+  int readL = mReadIdxL;
+  int readR = mReadIdxR;
+  float inL = mInSampleL, inR = mInSampleR;
+  float oL = mOutSampleL, oR = mOutSampleR;
+
+  // Frames run in stretches that end at internal block boundaries, so the shifters are called between
+  // stretches and the per-frame loop stays free of calls.
+  for (int k = 1; k <= nFrames;)
   {
-    const float inL = static_cast<float>(*mInPtrL);
-    const float inR = static_cast<float>(*mInPtrR);
-    mInSampleL = inL;
-    mInSampleR = inR;
-
-    float dL, dR;
-    mDelayComp->Process2(inL, inR, dL, dR);
-
     // An internal block is full: hand it to the shifters (or copy it under DlyOnly) and start the next.
-    if (mBlockPos >= mBlockSize)
+    if (blockPos >= mBlockSize)
     {
-      mBlockPos = 0;
+      blockPos = 0;
       if (detuneOff)
       {
         std::copy(inBlockL, inBlockL + mBlockSize, upBlockL);
@@ -402,73 +414,94 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
         mPitchShifterDown.process(mInputBlock, mBlockSize, mDownBlock, mBlockSize);
       }
     }
+    const int stretchEnd = k + std::min(nFrames - k + 1, mBlockSize - blockPos);
 
-    inBlockL[mBlockPos] = inL;
-    inBlockR[mBlockPos] = inR;
-
-    // Cross-fed: the left output's voice comes from the right input shifted down, the right output's
-    // from the left input shifted up.
-    const float srcL = detuneOff ? dR : downBlockR[mBlockPos];
-    const float srcR = detuneOff ? dL : upBlockL[mBlockPos];
-    ++mBlockPos;
-
-    curL = mDelayCurrentL + static_cast<int>(stepL * static_cast<float>(k));
-    curR = mDelayCurrentR + static_cast<int>(stepR * static_cast<float>(k));
-    // Whatever the targets, the read position stays inside the line.
-    curL = std::min(std::max(curL, 0), delayLength);
-    curR = std::min(std::max(curR, 0), delayLength);
-
-    mWriteIdxL = (mWriteIdxL + 1) % delayLength;
-    int readL = mWriteIdxL - curL;
-    if (readL < 0)
-      readL += delayLength;
-    mReadIdxL = readL;
-
-    mWriteIdxR = (mWriteIdxR + 1) % delayLength;
-    int readR = mWriteIdxR - curR;
-    if (readR < 0)
-      readR += delayLength;
-    mReadIdxR = readR;
-
-    float wetL = lineL[mReadIdxL];
-    float wetR = lineR[mReadIdxR];
-    lineL[mWriteIdxL] = srcL;
-    lineR[mWriteIdxR] = srcR;
-
-    if (!loCutOff)
-      mHighpass->Process2(wetL, wetR, wetL, wetR);
-    if (!hiCutOff)
-      mLowpass->Process2(wetL, wetR, wetL, wetR);
-
-    float oL, oR;
-    if (solo)
+    for (; k < stretchEnd; ++k)
     {
-      oL = wetL;
-      oR = wetR;
-    }
-    else
-    {
-      oL = wetL * wetGain + dL * dryGain;
-      oR = wetR * wetGain + dR * dryGain;
-    }
-    oL *= trimGain;
-    oR *= trimGain;
-    if (swapLR)
-      std::swap(oL, oR);
-    if (bypass)
-    {
-      oL = dL;
-      oR = dR;
-    }
-    mOutSampleL = oL;
-    mOutSampleR = oR;
+      inL = static_cast<float>(*inPtrL++);
+      inR = static_cast<float>(*inPtrR++);
 
-    *mOutPtrL++ = static_cast<double>(oL);
-    *mOutPtrR++ = static_cast<double>(oR);
-    ++mInPtrL;
-    ++mInPtrR;
+      float dL, dR;
+      delayComp.Process2(inL, inR, dL, dR);
+
+      inBlockL[blockPos] = inL;
+      inBlockR[blockPos] = inR;
+
+      // Cross-fed: the left output's voice comes from the right input shifted down, the right output's
+      // from the left input shifted up.
+      const float srcL = detuneOff ? dR : downBlockR[blockPos];
+      const float srcR = detuneOff ? dL : upBlockL[blockPos];
+      ++blockPos;
+
+      curL = mDelayCurrentL + static_cast<int>(stepL * static_cast<float>(k));
+      curR = mDelayCurrentR + static_cast<int>(stepR * static_cast<float>(k));
+      // Whatever the targets, the read position stays inside the line.
+      curL = std::min(std::max(curL, 0), delayLength);
+      curR = std::min(std::max(curR, 0), delayLength);
+
+      // The write position advances first (wrapping at the line's end); the read position trails it by the delay.
+      if (++writeL >= delayLength)
+        writeL = 0;
+      readL = writeL - curL;
+      if (readL < 0)
+        readL += delayLength;
+
+      if (++writeR >= delayLength)
+        writeR = 0;
+      readR = writeR - curR;
+      if (readR < 0)
+        readR += delayLength;
+
+      float wetL = lineL[readL];
+      float wetR = lineR[readR];
+      lineL[writeL] = srcL;
+      lineR[writeR] = srcR;
+
+      if (!loCutOff)
+        highpass.Process2(wetL, wetR, wetL, wetR);
+      if (!hiCutOff)
+        lowpass.Process2(wetL, wetR, wetL, wetR);
+
+      if (solo)
+      {
+        oL = wetL;
+        oR = wetR;
+      }
+      else
+      {
+        oL = wetL * wetGain + dL * dryGain;
+        oR = wetR * wetGain + dR * dryGain;
+      }
+      oL *= trimGain;
+      oR *= trimGain;
+      if (swapLR)
+        std::swap(oL, oR);
+      if (bypass)
+      {
+        oL = dL;
+        oR = dR;
+      }
+
+      *outPtrL++ = static_cast<double>(oL);
+      *outPtrR++ = static_cast<double>(oR);
+    }
   }
 
+  *mHighpass = highpass;
+  *mLowpass = lowpass;
+  mInPtrL = const_cast<double*>(inPtrL);
+  mInPtrR = const_cast<double*>(inPtrR);
+  mOutPtrL = outPtrL;
+  mOutPtrR = outPtrR;
+  mBlockPos = blockPos;
+  mWriteIdxL = writeL;
+  mWriteIdxR = writeR;
+  mReadIdxL = readL;
+  mReadIdxR = readR;
+  mInSampleL = inL;
+  mInSampleR = inR;
+  mOutSampleL = oL;
+  mOutSampleR = oR;
   mDelayCurrentL = curL;
   mDelayCurrentR = curR;
 }

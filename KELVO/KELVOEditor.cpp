@@ -9,6 +9,7 @@
   #include "IGraphicsMac.h"
 #elif defined(OS_WIN)
   #include "IGraphicsWin.h"
+  #include "IPlugWinModule.h"
 #else
   #include "IGraphicsLinux.h"
   #include "IGraphicsOffscreen.h"
@@ -26,11 +27,6 @@ constexpr float kMaxScale = 1.5f;
 constexpr float kInitialScale = 1.f;
 } // namespace
 
-#if defined(OS_WIN)
-// The plug-in library's own module handle, stored by the library's entry point.
-extern void* gHINSTANCE;
-#endif
-
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
@@ -43,7 +39,8 @@ IGraphics* MakeGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scal
   pGraphics->SetSharedResourcesSubPath(SHARED_RESOURCES_SUBPATH);
 #elif defined(OS_WIN)
   IGraphicsWin* pGraphics = new IGraphicsWin(dlg, w, h, fps, scale);
-  pGraphics->SetWinModuleHandle(gHINSTANCE);
+  // The plug-in library's own module handle, which its entry point stored: the images and the font are its resources.
+  pGraphics->SetWinModuleHandle(GetPluginWinModuleHandle());
 #else
   // Linux: a window inside the host's X11 window when the editor opens in one; without a parent window (tests,
   // kelvo-editor-shot) an image of its own. The resources lie in the VST3 bundle, as on macOS.

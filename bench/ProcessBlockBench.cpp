@@ -79,18 +79,21 @@ void BM_ShiftersAlone(benchmark::State& state)
   }
   up.setTransposeSemitones(0.15f);
   down.setTransposeSemitones(-0.15f);
-  std::vector<std::vector<float>> in(2, std::vector<float>(static_cast<size_t>(blockSize)));
-  std::vector<std::vector<float>> outUp = in, outDown = in;
+  // One second of a fresh stereo stream, handed over one internal block at a time as the chain does.
+  const int blocksPerSecond = static_cast<int>(fs) / blockSize;
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-  for (auto& ch : in)
-    for (auto& x : ch)
-      x = dist(rng);
+  std::vector<std::vector<std::vector<float>>> blocks(static_cast<size_t>(blocksPerSecond),
+                                                      std::vector<std::vector<float>>(2, std::vector<float>(static_cast<size_t>(blockSize))));
+  for (auto& block : blocks)
+    for (auto& ch : block)
+      for (auto& x : ch)
+        x = dist(rng);
+  std::vector<std::vector<float>> outUp = blocks[0], outDown = blocks[0];
 
-  const int blocksPerSecond = static_cast<int>(fs) / blockSize;
   for (auto _ : state)
   {
-    for (int b = 0; b < blocksPerSecond; ++b)
+    for (const auto& in : blocks)
     {
       up.process(in, blockSize, outUp, blockSize);
       down.process(in, blockSize, outDown, blockSize);

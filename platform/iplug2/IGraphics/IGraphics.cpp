@@ -8,6 +8,9 @@
 
 #include "ICornerResizerControl.h"
 #include "IGEditorDelegate.h"
+#if defined(OS_WIN)
+  #include "IPlugWinResources.h"
+#endif
 
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
@@ -29,6 +32,20 @@ float IBitmap::GetScale() const { return mAPIBitmap ? mAPIBitmap->GetScale() : 1
 
 namespace
 {
+// The bytes of a resource found inside the plug-in's own library, in place; only Windows finds resources there.
+const void* WinResourceBytes(const char* resourceName, const char* type, int& size, void* pHInstance)
+{
+#if defined(OS_WIN)
+  return LoadWinResource(resourceName, type, size, pHInstance);
+#else
+  (void)resourceName;
+  (void)type;
+  (void)pHInstance;
+  size = 0;
+  return nullptr;
+#endif
+}
+
 // "Knob.png" -> "Knob" and ".png"
 void SplitFileName(const char* name, std::string& stem, std::string& dotExt)
 {
@@ -201,13 +218,23 @@ IBitmap IGraphics::LoadBitmap(const char* fileNameOrResID, int nStates, bool fra
 
     WDL_String path;
     int sourceScale = 0;
-    if (SearchImageResource(fileNameOrResID, type.c_str(), path, targetScale, sourceScale) != kAbsolutePath)
+    const EResourceLocation found = SearchImageResource(fileNameOrResID, type.c_str(), path, targetScale, sourceScale);
+    if (found == kNotFound)
       return IBitmap();
 
     pAPIBitmap = FindCachedBitmap(fileNameOrResID, sourceScale);
     if (!pAPIBitmap)
     {
-      std::unique_ptr<APIBitmap> pLoaded = mBackend->LoadAPIBitmap(path.Get(), static_cast<float>(sourceScale));
+      std::unique_ptr<APIBitmap> pLoaded;
+      const float scale = static_cast<float>(sourceScale);
+      if (found == kWinBinary)
+      {
+        int size = 0;
+        if (const void* pData = WinResourceBytes(path.Get(), type.c_str(), size, GetWinModuleHandle()))
+          pLoaded = mBackend->LoadAPIBitmap(pData, size, scale);
+      }
+      else
+        pLoaded = mBackend->LoadAPIBitmap(path.Get(), scale);
       if (!pLoaded)
         return IBitmap();
       pAPIBitmap = pLoaded.get();
@@ -228,9 +255,20 @@ IBitmap IGraphics::GetScaledBitmap(const IBitmap& src)
 bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrResID)
 {
   WDL_String path;
-  if (LocateResource(fileNameOrResID, "ttf", path, GetBundleID(), GetWinModuleHandle(), GetSharedResourcesSubPath()) != kAbsolutePath)
-    return false;
-  return mBackend->LoadFont(fontID, path.Get());
+  switch (LocateResource(fileNameOrResID, "ttf", path, GetBundleID(), GetWinModuleHandle(), GetSharedResourcesSubPath()))
+  {
+    case kAbsolutePath:
+      return mBackend->LoadFont(fontID, path.Get());
+    case kWinBinary:
+    {
+      int size = 0;
+      const void* pData = WinResourceBytes(path.Get(), "ttf", size, GetWinModuleHandle());
+      return pData && mBackend->LoadFont(fontID, pData, size);
+    }
+    case kNotFound:
+    default:
+      return false;
+  }
 }
 
 // Controls

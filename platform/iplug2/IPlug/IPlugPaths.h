@@ -21,7 +21,11 @@ enum EResourceLocation
  *      without extension>.<type>";
  *   3. the name itself, as a path.
  *  1 and 2 are taken only when the name's own extension equals type (ignoring case) and the file exists.
- *  pHInstance is the module handle on Windows and unused elsewhere. */
+ *  On Windows instead (Win/IPlugWinPaths.cpp), first match wins:
+ *   1. the resources of the module pHInstance of type `type` in capitals whose quoted name matches the file name,
+ *      ignoring case (kWinBinary; result holds the stored name, for LoadWinResource in Win/IPlugWinResources.h);
+ *   2. the name itself, as a path.
+ *  pHInstance is unused elsewhere, and the bundle and shared resources are not searched on Windows. */
 EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, WDL_String& result, const char* bundleID,
                                  void* pHInstance, const char* sharedResourcesSubPath);
 

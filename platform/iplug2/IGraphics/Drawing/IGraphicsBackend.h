@@ -3,6 +3,8 @@
 // a back-end on the system's own library (GDI+ on Windows) can sit beside it.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "IGraphicsStructs.h"
@@ -28,6 +30,16 @@ private:
   int mHeight;
   float mScale;
 };
+
+/** The colour of a premultiplied 0xAARRGGBB pixel, not premultiplied (rounded). */
+inline IColor UnpremultipliedColor(uint32_t argb)
+{
+  const int a = static_cast<int>((argb >> 24) & 0xFF);
+  if (a == 0)
+    return COLOR_TRANSPARENT;
+  auto unpremultiply = [a](uint32_t c) { return static_cast<int>(std::lround((c & 0xFF) * 255.0 / a)); };
+  return IColor(a, unpremultiply(argb >> 16), unpremultiply(argb >> 8), unpremultiply(argb));
+}
 
 class IGraphicsBackend
 {

@@ -388,11 +388,7 @@ IColor IGraphicsCairo::GetPixel(int x, int y) const
   const unsigned char* pRow = cairo_image_surface_get_data(mTarget) + y * cairo_image_surface_get_stride(mTarget);
   uint32_t argb = 0;
   std::memcpy(&argb, pRow + 4 * x, 4);
-  const int a = static_cast<int>((argb >> 24) & 0xFF);
-  if (a == 0)
-    return COLOR_TRANSPARENT;
-  auto unpremultiply = [a](uint32_t c) { return static_cast<int>(std::lround((c & 0xFF) * 255.0 / a)); };
-  return IColor(a, unpremultiply(argb >> 16), unpremultiply(argb >> 8), unpremultiply(argb));
+  return UnpremultipliedColor(argb);
 }
 
 bool IGraphicsCairo::WritePNG(const char* path) const

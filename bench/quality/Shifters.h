@@ -1,0 +1,258 @@
+// The pitch shifters the benchmarks compare, each wrapped as a streaming plug-in would use it:
+// fixed blocks in, the same number of samples out, a constant latency found by a click.
+#pragma once
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SoundTouch.h>
+#include <rubberband/RubberBandStretcher.h>
+
+#include "SignalsmithStretch.h"
+
+namespace kelvo { namespace quality {
+
+class StreamingShifter
+{
+public:
+  virtual ~StreamingShifter() = default;
+  virtual std::string name() const = 0;
+  /** May allocate. cents: the transposition. */
+  virtual void prepare(double sampleRate, int channels, int blockSize, double cents) = 0;
+  /** blockSize samples per channel in and out. */
+  virtual void processBlock(const float* const* in, float* const* out) = 0;
+  /** Times the output ran dry after it had started (each one a gap a host would hear). */
+  virtual int underruns() const { return 0; }
+  /** Blocks of output queued before the first one is played (only for shifters with an output queue). */
+  virtual void setPrimingBlocks(int /*blocks*/) {}
+};
+
+/** Ours: one block of latency, analysis every quarter block. */
+class OwnShifter : public StreamingShifter
+{
+public:
+  std::string name() const override { return "KELVO shifter (block 512)"; }
+  void prepare(double sampleRate, int channels, int blockSize, double cents) override
+  {
+    mBlockSize = blockSize;
+    const int block = sampleRate > 96000 ? 2048 : sampleRate > 48000 ? 1024 : 512;
+    mShifter.reset();
+    mShifter.configure(channels, block, block / 4);
+    mShifter.setTransposeSemitones(static_cast<float>(cents / 100));
+  }
+  void processBlock(const float* const* in, float* const* out) override
+  {
+    mShifter.process(in, mBlockSize, out, mBlockSize);
+  }
+
+private:
+  signalsmith::stretch::SignalsmithStretch<float> mShifter;
+  int mBlockSize = 0;
+};
+
+/** Output FIFO shared by the peers: output starts once the priming blocks are queued, then one block per call. */
+class FifoShifter : public StreamingShifter
+{
+public:
+  int underruns() const override { return mUnderruns; }
+  void setPrimingBlocks(int blocks) override { mPrimingBlocks = blocks; }
+
+protected:
+  int mChannels = 0, mBlockSize = 0, mUnderruns = 0, mPrimingBlocks = 2;
+  bool mStarted = false;
+  std::vector<std::deque<float>> mFifo;
+
+  void resetFifo(int channels, int blockSize)
+  {
+    mChannels = channels;
+    mBlockSize = blockSize;
+    mUnderruns = 0;
+    mStarted = false;
+    mFifo.assign(static_cast<size_t>(channels), {});
+  }
+  void popBlock(float* const* out)
+  {
+    if (!mStarted && mFifo[0].size() >= static_cast<size_t>(mPrimingBlocks * mBlockSize))
+      mStarted = true;
+    const bool enough = mFifo[0].size() >= static_cast<size_t>(mBlockSize);
+    if (mStarted && !enough)
+      ++mUnderruns;
+    for (int c = 0; c < mChannels; ++c)
+      for (int i = 0; i < mBlockSize; ++i)
+      {
+        auto& fifo = mFifo[static_cast<size_t>(c)];
+        if (mStarted && !fifo.empty())
+        {
+          out[c][i] = fifo.front();
+          fifo.pop_front();
+        }
+        else
+          out[c][i] = 0;
+      }
+  }
+};
+
+class RubberBandShifter : public FifoShifter
+{
+public:
+  enum class Engine
+  {
+    faster,      // R2, the default engine
+    finer,       // R3
+    finerShort   // R3 with the short window
+  };
+  explicit RubberBandShifter(Engine engine) : mEngine(engine) {}
+  std::string name() const override
+  {
+    switch (mEngine)
+    {
+    case Engine::faster: return "Rubber Band R2 (default engine)";
+    case Engine::finer: return "Rubber Band R3 (finer engine)";
+    case Engine::finerShort: return "Rubber Band R3 short window";
+    }
+    return "";
+  }
+  void prepare(double sampleRate, int channels, int blockSize, double cents) override
+  {
+    using RB = RubberBand::RubberBandStretcher;
+    RB::Options options = RB::OptionProcessRealTime | RB::OptionPitchHighConsistency;
+    if (mEngine != Engine::faster)
+      options |= RB::OptionEngineFiner;
+    if (mEngine == Engine::finerShort)
+      options |= RB::OptionWindowShort;
+    mStretcher = std::make_unique<RB>(static_cast<size_t>(sampleRate), static_cast<size_t>(channels), options, 1.0,
+                                      std::pow(2.0, cents / 1200));
+    mStretcher->setMaxProcessSize(static_cast<size_t>(blockSize));
+    resetFifo(channels, blockSize);
+    mScratch.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize) * 8));
+    // The recommended start: silence that primes the stretcher, and its start delay dropped from the output.
+    std::vector<std::vector<float>> pad(static_cast<size_t>(channels), std::vector<float>(mStretcher->getPreferredStartPad()));
+    std::vector<const float*> padPointers;
+    for (auto& p : pad)
+      padPointers.push_back(p.data());
+    if (!pad[0].empty())
+      mStretcher->process(padPointers.data(), pad[0].size(), false);
+    mToDrop = static_cast<int>(mStretcher->getStartDelay());
+  }
+  void processBlock(const float* const* in, float* const* out) override
+  {
+    mStretcher->process(in, static_cast<size_t>(mBlockSize), false);
+    std::vector<float*> pointers;
+    for (auto& s : mScratch)
+      pointers.push_back(s.data());
+    int available;
+    while ((available = mStretcher->available()) > 0)
+    {
+      const size_t got = mStretcher->retrieve(pointers.data(), std::min(static_cast<size_t>(available), mScratch[0].size()));
+      for (size_t i = 0; i < got; ++i)
+      {
+        if (mToDrop > 0)
+        {
+          --mToDrop;
+          continue;
+        }
+        for (int c = 0; c < mChannels; ++c)
+          mFifo[static_cast<size_t>(c)].push_back(mScratch[static_cast<size_t>(c)][i]);
+      }
+    }
+    popBlock(out);
+  }
+
+private:
+  Engine mEngine;
+  std::unique_ptr<RubberBand::RubberBandStretcher> mStretcher;
+  std::vector<std::vector<float>> mScratch;
+  int mToDrop = 0;
+};
+
+class SoundTouchShifter : public FifoShifter
+{
+public:
+  std::string name() const override { return "SoundTouch"; }
+  void prepare(double sampleRate, int channels, int blockSize, double cents) override
+  {
+    mTouch = std::make_unique<soundtouch::SoundTouch>();
+    mTouch->setSampleRate(static_cast<unsigned>(sampleRate));
+    mTouch->setChannels(static_cast<unsigned>(channels));
+    mTouch->setPitch(std::pow(2.0, cents / 1200));
+    resetFifo(channels, blockSize);
+    mInterleaved.assign(static_cast<size_t>(blockSize * channels) * 8, 0.0f);
+  }
+  void processBlock(const float* const* in, float* const* out) override
+  {
+    for (int i = 0; i < mBlockSize; ++i)
+      for (int c = 0; c < mChannels; ++c)
+        mInterleaved[static_cast<size_t>(i * mChannels + c)] = in[c][i];
+    mTouch->putSamples(mInterleaved.data(), static_cast<unsigned>(mBlockSize));
+    unsigned got;
+    const unsigned capacity = static_cast<unsigned>(mInterleaved.size() / static_cast<size_t>(mChannels));
+    while ((got = mTouch->receiveSamples(mInterleaved.data(), capacity)) > 0)
+      for (unsigned i = 0; i < got; ++i)
+        for (int c = 0; c < mChannels; ++c)
+          mFifo[static_cast<size_t>(c)].push_back(mInterleaved[static_cast<size_t>(i) * static_cast<size_t>(mChannels) + static_cast<size_t>(c)]);
+    popBlock(out);
+  }
+
+private:
+  std::unique_ptr<soundtouch::SoundTouch> mTouch;
+  std::vector<float> mInterleaved;
+};
+
+inline std::vector<std::unique_ptr<StreamingShifter>> allShifters()
+{
+  std::vector<std::unique_ptr<StreamingShifter>> shifters;
+  shifters.push_back(std::make_unique<OwnShifter>());
+  shifters.push_back(std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finerShort));
+  shifters.push_back(std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finer));
+  shifters.push_back(std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::faster));
+  shifters.push_back(std::make_unique<SoundTouchShifter>());
+  return shifters;
+}
+
+/** Streams a mono signal through both channels of a shifter in blocks; returns channel 0. A shifter with an output
+ *  queue is primed with the fewest blocks (from two) that keep it from running dry. */
+inline std::vector<float> render(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
+                                 double cents, int blockSize = 512, int channels = 2);
+
+inline std::vector<float> renderOnce(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
+                                     double cents, int blockSize, int channels)
+{
+  shifter.prepare(sampleRate, channels, blockSize, cents);
+  std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize)));
+  std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize)));
+  std::vector<const float*> inPointers;
+  std::vector<float*> outPointers;
+  for (int c = 0; c < channels; ++c)
+  {
+    inPointers.push_back(in[static_cast<size_t>(c)].data());
+    outPointers.push_back(out[static_cast<size_t>(c)].data());
+  }
+  std::vector<float> result;
+  result.reserve(signal.size());
+  for (size_t start = 0; start + static_cast<size_t>(blockSize) <= signal.size(); start += static_cast<size_t>(blockSize))
+  {
+    for (auto& channel : in)
+      std::copy(signal.begin() + static_cast<std::ptrdiff_t>(start),
+                signal.begin() + static_cast<std::ptrdiff_t>(start) + blockSize, channel.begin());
+    shifter.processBlock(inPointers.data(), outPointers.data());
+    result.insert(result.end(), out[0].begin(), out[0].end());
+  }
+  return result;
+}
+
+inline std::vector<float> render(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
+                                 double cents, int blockSize, int channels)
+{
+  for (int priming = 2;; priming *= 2)
+  {
+    shifter.setPrimingBlocks(priming);
+    std::vector<float> result = renderOnce(shifter, signal, sampleRate, cents, blockSize, channels);
+    if (shifter.underruns() == 0 || priming >= 64)
+      return result;
+  }
+}
+
+}} // namespace kelvo::quality

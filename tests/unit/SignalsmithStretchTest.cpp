@@ -1,0 +1,425 @@
+// The pitch shifter measured from outside: delay, pitch, level, clicks, transposition changes,
+// non-finite input, channel and call-size independence, reset, and no allocation while processing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "SignalsmithStretch.h"
+#include "AllocationCounter.h"
+
+namespace {
+
+using Shifter = signalsmith::stretch::SignalsmithStretch<float>;
+using Buffers = std::vector<std::vector<float>>;
+constexpr double kSampleRate = 48000;
+constexpr double kTwoPi = 2 * 3.14159265358979323846;
+
+std::vector<float> sine(double hz, double amplitude, int length, double phase = 0)
+{
+  std::vector<float> out(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i)
+    out[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(phase + kTwoPi * hz * i / kSampleRate));
+  return out;
+}
+
+std::vector<float> noise(int length, unsigned seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<float> out(static_cast<size_t>(length));
+  for (float& x : out)
+    x = uniform(random);
+  return out;
+}
+
+/** Streams the input through the shifter in calls of the given sizes (cycled), as many samples out as in. */
+Buffers run(Shifter& shifter, const Buffers& input, const std::vector<int>& callSizes = {512})
+{
+  const int channels = static_cast<int>(input.size());
+  const int length = static_cast<int>(input[0].size());
+  Buffers output(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(length)));
+  std::vector<const float*> in(static_cast<size_t>(channels));
+  std::vector<float*> out(static_cast<size_t>(channels));
+  size_t call = 0;
+  for (int done = 0; done < length;)
+  {
+    const int count = std::min(callSizes[call++ % callSizes.size()], length - done);
+    for (int c = 0; c < channels; ++c)
+    {
+      in[static_cast<size_t>(c)] = input[static_cast<size_t>(c)].data() + done;
+      out[static_cast<size_t>(c)] = output[static_cast<size_t>(c)].data() + done;
+    }
+    shifter.process(in.data(), count, out.data(), count);
+    done += count;
+  }
+  return output;
+}
+
+Buffers runConfigured(const Buffers& input, double cents, int block = 512, const std::vector<int>& callSizes = {512})
+{
+  Shifter shifter;
+  shifter.reset();
+  shifter.configure(static_cast<int>(input.size()), block, block / 4);
+  shifter.setTransposeSemitones(static_cast<float>(cents / 100));
+  return run(shifter, input, callSizes);
+}
+
+struct SineFit
+{
+  double hz;
+  double amplitude;
+};
+
+/** Frequency near expectedHz (slope of the demodulated phase over 16 segments) and amplitude of y[start, start + length). */
+SineFit fitSine(const std::vector<float>& y, int start, int length, double expectedHz)
+{
+  const int segments = 16;
+  const int segment = length / segments;
+  const double omega = kTwoPi * expectedHz / kSampleRate;
+  std::vector<double> phase(segments);
+  std::complex<double> total = 0;
+  for (int m = 0; m < segments; ++m)
+  {
+    std::complex<double> sum = 0;
+    for (int n = 0; n < segment; ++n)
+    {
+      const int i = m * segment + n;
+      sum += static_cast<double>(y[static_cast<size_t>(start + i)]) * std::polar(1.0, -omega * i);
+    }
+    phase[static_cast<size_t>(m)] = std::arg(sum);
+    total += sum;
+  }
+  for (int m = 1; m < segments; ++m)
+  {
+    double step = phase[static_cast<size_t>(m)] - phase[static_cast<size_t>(m - 1)];
+    step -= kTwoPi * std::round(step / kTwoPi);
+    phase[static_cast<size_t>(m)] = phase[static_cast<size_t>(m - 1)] + step;
+  }
+  // Least-squares slope of phase against segment index.
+  double meanX = 0.5 * (segments - 1), meanY = 0, sxy = 0, sxx = 0;
+  for (double p : phase)
+    meanY += p / segments;
+  for (int m = 0; m < segments; ++m)
+  {
+    sxy += (m - meanX) * (phase[static_cast<size_t>(m)] - meanY);
+    sxx += (m - meanX) * (m - meanX);
+  }
+  const double slopePerSample = sxy / sxx / segment;
+  return {expectedHz + slopePerSample * kSampleRate / kTwoPi, 2 * std::abs(total) / (segments * segment)};
+}
+
+double cents(double ratio) { return 1200 * std::log2(ratio); }
+
+} // namespace
+
+// ---- at transposition 0: the input, exactly one block later ----
+
+struct DelayCase
+{
+  int block;
+  int interval;
+};
+
+void PrintTo(const DelayCase& c, std::ostream* out) { *out << "block " << c.block << ", interval " << c.interval; }
+
+class SignalsmithStretchDelay : public ::testing::TestWithParam<DelayCase>
+{
+};
+
+TEST_P(SignalsmithStretchDelay, UnshiftedOutputIsInputOneBlockLater)
+{
+  const DelayCase c = GetParam();
+  Shifter shifter;
+  shifter.configure(2, c.block, c.interval);
+  shifter.setTransposeSemitones(0);
+  EXPECT_EQ(shifter.blockSamples(), c.block);
+  EXPECT_EQ(shifter.intervalSamples(), c.interval);
+  EXPECT_EQ(shifter.inputLatency() + shifter.outputLatency(), c.block);
+
+  const int length = 6 * c.block + 123;
+  const Buffers input = {noise(length, 1), noise(length, 2)};
+  const Buffers output = run(shifter, input, {c.block, 1, 37, 1000});
+  double worst = 0;
+  for (size_t ch = 0; ch < 2; ++ch)
+    for (int t = 0; t < length; ++t)
+    {
+      const float expected = t >= c.block ? input[ch][static_cast<size_t>(t - c.block)] : 0.0f;
+      worst = std::max(worst, static_cast<double>(std::fabs(output[ch][static_cast<size_t>(t)] - expected)));
+    }
+  EXPECT_LT(worst, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBlocks, SignalsmithStretchDelay,
+                         ::testing::Values(DelayCase{256, 64}, DelayCase{512, 128}, DelayCase{1024, 256},
+                                           DelayCase{2048, 512}, DelayCase{4096, 1024}, DelayCase{512, 512},
+                                           DelayCase{512, 32}),
+                         [](const ::testing::TestParamInfo<DelayCase>& param) {
+                           return "Block" + std::to_string(param.param.block) + "Interval" +
+                                  std::to_string(param.param.interval);
+                         });
+
+// ---- pitch and level of steady sines ----
+
+struct PitchCase
+{
+  double hz;
+  double cents;
+};
+
+void PrintTo(const PitchCase& c, std::ostream* out) { *out << c.hz << " Hz, " << c.cents << " cents"; }
+
+class SignalsmithStretchPitch : public ::testing::TestWithParam<PitchCase>
+{
+};
+
+TEST_P(SignalsmithStretchPitch, SineComesOutTransposedAtItsLevel)
+{
+  const PitchCase c = GetParam();
+  const double amplitude = 0.5;
+  const int length = static_cast<int>(1.5 * kSampleRate);
+  const Buffers output = runConfigured({sine(c.hz, amplitude, length, 0.3)}, c.cents);
+  const double expectedHz = c.hz * std::pow(2.0, c.cents / 1200);
+  // One second, after the shifter has run for half a second.
+  const SineFit fit = fitSine(output[0], static_cast<int>(0.5 * kSampleRate), static_cast<int>(kSampleRate), expectedHz);
+  EXPECT_NEAR(cents(fit.hz / expectedHz), 0.0, 0.05);
+  EXPECT_NEAR(20 * std::log10(fit.amplitude / amplitude), 0.0, 0.1);
+}
+
+std::vector<PitchCase> pitchCases()
+{
+  std::vector<PitchCase> cases;
+  for (double hz : {200.0, 1000.0, 5000.0, 16000.0})
+    for (double shift : {5.0, -5.0, 15.0, -15.0, 25.0, -25.0})
+      cases.push_back({hz, shift});
+  // Far outside the plug-in's range, but the interface allows it.
+  cases.push_back({1000.0, 1200.0});
+  cases.push_back({1000.0, -1200.0});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SinesAndShifts, SignalsmithStretchPitch, ::testing::ValuesIn(pitchCases()),
+                         [](const ::testing::TestParamInfo<PitchCase>& param) {
+                           const int shift = static_cast<int>(param.param.cents);
+                           return std::to_string(static_cast<int>(param.param.hz)) + "Hz" +
+                                  (shift < 0 ? "Down" : "Up") + std::to_string(std::abs(shift)) + "Cents";
+                         });
+
+// ---- timing of an onset ----
+
+TEST(SignalsmithStretch, ClickLeavesExactlyOneBlockLaterWithoutPreEcho)
+{
+  for (double shift : {25.0, -25.0, 5.0})
+  {
+    const int length = 48000, at = 20000, block = 512;
+    Buffers input(1, std::vector<float>(static_cast<size_t>(length), 0.0f));
+    input[0][static_cast<size_t>(at)] = 1.0f;
+    const Buffers output = runConfigured(input, shift, block);
+    size_t peak = 0;
+    double total = 0, early = 0;
+    for (size_t i = 0; i < output[0].size(); ++i)
+    {
+      const double e = static_cast<double>(output[0][i]) * output[0][i];
+      total += e;
+      if (static_cast<int>(i) < at + block - 16)
+        early += e;
+      if (std::fabs(output[0][i]) > std::fabs(output[0][peak]))
+        peak = i;
+    }
+    EXPECT_EQ(static_cast<int>(peak), at + block) << shift << " cents";
+    EXPECT_LT(early, 1e-6 * total) << shift << " cents";
+  }
+}
+
+// ---- a change of transposition while a sine runs ----
+
+TEST(SignalsmithStretch, TranspositionChangeLeavesNoClickOrDip)
+{
+  const double hz = 1000, amplitude = 0.5;
+  const int block = 512, length = 64 * block;
+  const std::vector<float> input = sine(hz, amplitude, length);
+  Shifter shifter;
+  shifter.configure(1, block, block / 4);
+  std::vector<float> output(static_cast<size_t>(length));
+  const double shifts[] = {25, -25, 5, -15, 15, -5};
+  for (int b = 0; b < length / block; ++b)
+  {
+    if (b % 6 == 0)
+      shifter.setTransposeSemitones(static_cast<float>(shifts[(b / 6) % 6] / 100));
+    const float* in = input.data() + b * block;
+    float* out = output.data() + b * block;
+    shifter.process(&in, block, &out, block);
+  }
+  // A sine's sample-to-sample step is at most amplitude * 2 pi f / fs; a click or step would exceed it.
+  const double maxStep = amplitude * kTwoPi * hz * std::pow(2.0, 25.0 / 1200) / kSampleRate;
+  double worstStep = 0;
+  for (int i = 2 * block + 1; i < length; ++i)
+    worstStep = std::max(worstStep, static_cast<double>(std::fabs(output[static_cast<size_t>(i)] - output[static_cast<size_t>(i - 1)])));
+  EXPECT_LT(worstStep, 1.01 * maxStep);
+  // And no dip: the peak over every 2 ms stays at the input's level.
+  const int window = 96;
+  for (int start = 2 * block; start + window <= length; start += window)
+  {
+    float peak = 0;
+    for (int i = start; i < start + window; ++i)
+      peak = std::max(peak, std::fabs(output[static_cast<size_t>(i)]));
+    EXPECT_NEAR(20 * std::log10(peak / amplitude), 0.0, 0.1) << "at sample " << start;
+  }
+}
+
+// ---- non-finite input ----
+
+TEST(SignalsmithStretch, NonFiniteInputIsSilenceAndTheOutputRecovers)
+{
+  const int length = 40000, burstAt = 10000, burstLength = 700;
+  const std::vector<float> clean = sine(440, 0.5, length);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()})
+  {
+    Buffers poisoned = {clean}, silenced = {clean};
+    for (int i = burstAt; i < burstAt + burstLength; ++i)
+    {
+      poisoned[0][static_cast<size_t>(i)] = (i % 3) ? bad : 1e30f;
+      silenced[0][static_cast<size_t>(i)] = (i % 3) ? 0.0f : 1e30f;
+    }
+    const Buffers output = runConfigured(poisoned, 15);
+    const Buffers reference = runConfigured(silenced, 15);
+    for (size_t i = 0; i < output[0].size(); ++i)
+      ASSERT_TRUE(std::isfinite(output[0][i])) << "sample " << i;
+    EXPECT_EQ(output[0], reference[0]);
+    // Once the burst has passed through (one block, plus a cross-fade), a clean transposed sine again.
+    const double expectedHz = 440 * std::pow(2.0, 15.0 / 1200);
+    const SineFit fit = fitSine(output[0], burstAt + burstLength + 2048, 16000, expectedHz);
+    EXPECT_NEAR(cents(fit.hz / expectedHz), 0.0, 0.05);
+    EXPECT_NEAR(20 * std::log10(fit.amplitude / 0.5), 0.0, 0.1);
+  }
+}
+
+// ---- independence of channels and of how the stream is cut ----
+
+TEST(SignalsmithStretch, ChannelsAreIndependent)
+{
+  const int length = 30000;
+  std::vector<float> tone = sine(300, 0.4, length);
+  std::vector<float> other = noise(length, 5);
+  for (int i = 0; i < 5000; ++i)
+    other[static_cast<size_t>(i)] = 0; // different onsets in the two channels
+  const Buffers both = runConfigured({tone, other}, -25);
+  EXPECT_EQ(both[0], runConfigured({tone}, -25)[0]);
+  EXPECT_EQ(both[1], runConfigured({other}, -25)[0]);
+}
+
+TEST(SignalsmithStretch, OutputDoesNotDependOnCallSizes)
+{
+  const int length = 40000;
+  std::vector<float> signal = sine(220, 0.3, length);
+  const std::vector<float> hiss = noise(length, 9);
+  for (int i = 0; i < length; ++i)
+    signal[static_cast<size_t>(i)] += (i / 7000) % 2 ? 0.2f * hiss[static_cast<size_t>(i)] : 0.0f;
+  const Buffers whole = runConfigured({signal}, 25, 512, {512});
+  EXPECT_EQ(runConfigured({signal}, 25, 512, {1})[0], whole[0]);
+  EXPECT_EQ(runConfigured({signal}, 25, 512, {37, 1000, 3, 0, 129})[0], whole[0]);
+}
+
+TEST(SignalsmithStretch, MissingInputIsSilence)
+{
+  Shifter shifter;
+  shifter.configure(1, 512, 128);
+  shifter.setTransposeSemitones(0.15f);
+  const std::vector<float> input = noise(2000, 4);
+  std::vector<float> output(3000, 1.0f);
+  const float* in = input.data();
+  float* out = output.data();
+  shifter.process(&in, 2000, &out, 3000); // 1000 samples short: they count as silence
+
+  Shifter reference;
+  reference.configure(1, 512, 128);
+  reference.setTransposeSemitones(0.15f);
+  std::vector<float> padded = input;
+  padded.resize(3000, 0.0f);
+  EXPECT_EQ(output, run(reference, {padded})[0]);
+}
+
+// ---- reset ----
+
+TEST(SignalsmithStretch, ResetForgetsAllHistory)
+{
+  Shifter shifter;
+  shifter.configure(2, 1024, 256);
+  shifter.setTransposeSemitones(-0.25f);
+  run(shifter, {noise(20000, 1), noise(20000, 2)});
+  shifter.reset();
+  const Buffers silence = run(shifter, {std::vector<float>(5000, 0.0f), std::vector<float>(5000, 0.0f)});
+  for (const auto& channel : silence)
+    for (float x : channel)
+      ASSERT_EQ(x, 0.0f);
+  // After a reset the shifter behaves like a new one.
+  shifter.reset();
+  const Buffers input = {sine(500, 0.5, 20000), noise(20000, 3)};
+  Shifter fresh;
+  fresh.configure(2, 1024, 256);
+  fresh.setTransposeSemitones(-0.25f);
+  EXPECT_EQ(run(shifter, input), run(fresh, input));
+}
+
+// ---- real-time safety ----
+
+TEST(SignalsmithStretch, ProcessNeverAllocates)
+{
+  Shifter shifter;
+  shifter.configure(2, 512, 128);
+  const int block = 512;
+  Buffers input = {noise(100 * block, 7), sine(150, 0.5, 100 * block)};
+  for (int i = 0; i < 100 * block; i += 9000)
+    input[1][static_cast<size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+  Buffers output(2, std::vector<float>(static_cast<size_t>(block)));
+  alloc_counter::Scope counter;
+  for (int b = 0; b < 100; ++b)
+  {
+    shifter.setTransposeSemitones(static_cast<float>(((b / 10) % 2 ? 0.25 : -0.05) * (b % 3 ? 1 : 4)));
+    const float* in[2] = {input[0].data() + b * block, input[1].data() + b * block};
+    float* out[2] = {output[0].data(), output[1].data()};
+    shifter.process(in, block, out, block);
+  }
+  EXPECT_EQ(counter.Count(), 0);
+}
+
+TEST(SignalsmithStretch, LargeTranspositionJumpKeepsReadingArrivedInput)
+{
+  // Loud noise, silence, then a quiet tone; shortly after the tone starts the factor jumps two octaves up. A reader
+  // that ran ahead of the input would read the shifter's history from long ago (the noise, or the silence) instead.
+  const int block = 512, length = 40 * block, toneStart = 8 * block;
+  const float amplitude = 0.3f;
+  std::vector<float> input = noise(length, 11);
+  std::fill(input.begin() + 4 * block, input.end(), 0.0f);
+  const std::vector<float> tone = sine(375, amplitude, length - toneStart);
+  std::copy(tone.begin(), tone.end(), input.begin() + toneStart);
+  Shifter shifter;
+  shifter.configure(1, block, block / 4);
+  std::vector<float> output(static_cast<size_t>(length));
+  for (int b = 0; b < length / block; ++b)
+  {
+    if (b == 11)
+      shifter.setTransposeSemitones(24);
+    if (b == 25)
+      shifter.setTransposeSemitones(-24);
+    const float* in = input.data() + b * block;
+    float* out = output.data() + b * block;
+    shifter.process(&in, block, &out, block);
+  }
+  // From one block after the tone starts, every 5 ms holds a peak at the tone's level.
+  const int window = 240;
+  for (int start = toneStart + 2 * block; start + window <= length; start += window)
+  {
+    float peak = 0;
+    for (int i = start; i < start + window; ++i)
+      peak = std::max(peak, std::fabs(output[static_cast<size_t>(i)]));
+    EXPECT_GT(peak, 0.7f * amplitude) << "at sample " << start;
+    EXPECT_LT(peak, 1.1f * amplitude) << "at sample " << start;
+  }
+}
