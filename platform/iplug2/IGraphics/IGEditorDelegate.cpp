@@ -34,7 +34,7 @@ void* IGEditorDelegate::OpenWindow(void* pParent)
   if (!mGraphics || mGraphics->WindowIsOpen())
     return nullptr;
   void* pView = mGraphics->OpenWindow(pParent);
-  if (!pView)
+  if (!mGraphics->WindowIsOpen())
   {
     // Nothing opened: the next opening starts afresh, with the size and scale kept so far.
     mLastWidth = mGraphics->Width();

@@ -31,8 +31,8 @@ public:
   ~IGEditorDelegate() override;
 
   /** Creates the surface if there is none (resized to the size and scale of the last closed one) and opens its
-   *  window inside pParent (a platform window; null for a surface without one). Returns the platform's view, or
-   *  null when nothing opened, in which case no surface is kept. User-interface thread. */
+   *  window inside pParent (a platform window; null for a surface without one). Returns the platform's view.
+   *  When the window could not be made no surface is kept. User-interface thread. */
   void* OpenWindow(void* pParent) override;
   /** Keeps the surface's size and scale, closes its window and deletes it with its controls. */
   void CloseWindow() override;

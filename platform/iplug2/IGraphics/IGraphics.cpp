@@ -83,7 +83,7 @@ IGraphics::~IGraphics()
 void* IGraphics::OpenWindow(void* pParent)
 {
   void* pView = OpenPlatformWindow(pParent);
-  if (!pView) // the platform could not make its window: the surface stays closed and empty
+  if (!pView && pParent) // no window in the parent: the surface stays closed and empty
     return nullptr;
   mWindowOpen = true;
   mDelegate.LayoutUI(this);

@@ -31,7 +31,8 @@ public:
 
   // Window. OpenWindow sets up the platform window and drawing target, reads the screen's scale, runs the
   // delegate's layout and brings every control up to date with the parameters. It returns the platform's
-  // view, or null (and leaves the surface closed) when the platform cannot make its window.
+  // view; when a parent was given and the platform returns none, it could not make its window there, and the
+  // surface stays closed.
   void* OpenWindow(void* pParent);
   void CloseWindow();
   bool WindowIsOpen() const { return mWindowOpen; }
@@ -172,8 +173,8 @@ public:
 
 protected:
   // Platform hooks.
-  /** Creates the window inside pParent and the drawing target, and sets the screen scale; returns the
-   *  platform's view, or null when no window could be made. */
+  /** Creates the window inside pParent (or, without a parent, only the drawing target) and sets the screen
+   *  scale; returns the platform's view, null when no window could be made in the parent. */
   virtual void* OpenPlatformWindow(void* pParent) = 0;
   virtual void ClosePlatformWindow() = 0;
   /** The size in device pixels changed. */

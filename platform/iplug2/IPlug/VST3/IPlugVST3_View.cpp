@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "IGraphics.h"
 #include "IPlugVST3.h"
 #if defined(OS_LINUX)
   #include "IGraphicsLinux.h"
