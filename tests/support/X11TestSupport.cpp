@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,9 +44,14 @@ void XvfbEnvironment::SetUp()
   int fds[2];
   if (pipe(fds) != 0)
     throw std::runtime_error("pipe failed");
+  const pid_t testProgram = getpid();
   mServer = fork();
   if (mServer == 0)
   {
+    // The server goes with the test program, also when that crashes.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != testProgram)
+      _exit(0);
     close(fds[0]);
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, STDOUT_FILENO);
