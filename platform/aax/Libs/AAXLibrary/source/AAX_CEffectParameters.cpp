@@ -11,6 +11,21 @@
 #include "AAX_IController.h"
 #include "AAX_Init.h"
 
+namespace
+{
+// The getters' common answers: a null output pointer, an unknown parameter id, otherwise read's result.
+template <class T, class Read>
+AAX_Result ReadParameter(const AAX_CParameterManager& manager, AAX_CParamID paramID, T* pOut, Read read)
+{
+  if (!pOut)
+    return AAX_ERROR_NULL_OBJECT;
+  const AAX_CParameter* pParameter = manager.GetParameterByID(paramID);
+  if (!pParameter)
+    return AAX_ERROR_INVALID_PARAMETER_ID;
+  return read(*pParameter, *pOut);
+}
+} // namespace
+
 AAX_CEffectParameters::AAX_CEffectParameters() { AAX::AddLiveObject(); }
 
 AAX_CEffectParameters::~AAX_CEffectParameters() { AAX::RemoveLiveObject(); }
@@ -86,35 +101,26 @@ AAX_Result AAX_CEffectParameters::GetParameterIDFromIndex(int32_t iControlIndex,
 
 AAX_Result AAX_CEffectParameters::GetParameterName(AAX_CParamID iParameterID, AAX_CString* oName) const
 {
-  if (!oName)
-    return AAX_ERROR_NULL_OBJECT;
-  const AAX_CParameter* pParameter = mParameterManager.GetParameterByID(iParameterID);
-  if (!pParameter)
-    return AAX_ERROR_INVALID_PARAMETER_ID;
-  oName->Set(pParameter->Name());
-  return AAX_SUCCESS;
+  return ReadParameter(mParameterManager, iParameterID, oName, [](const AAX_CParameter& parameter, AAX_CString& name) {
+    name.Set(parameter.Name());
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterIsAutomatable(AAX_CParamID iParameterID, AAX_CBoolean* oAutomatable) const
 {
-  if (!oAutomatable)
-    return AAX_ERROR_NULL_OBJECT;
-  const AAX_CParameter* pParameter = mParameterManager.GetParameterByID(iParameterID);
-  if (!pParameter)
-    return AAX_ERROR_INVALID_PARAMETER_ID;
-  *oAutomatable = pParameter->Automatable() ? 1 : 0;
-  return AAX_SUCCESS;
+  return ReadParameter(mParameterManager, iParameterID, oAutomatable, [](const AAX_CParameter& parameter, AAX_CBoolean& automatable) {
+    automatable = parameter.Automatable() ? 1 : 0;
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterNumberOfSteps(AAX_CParamID iParameterID, int32_t* oNumSteps) const
 {
-  if (!oNumSteps)
-    return AAX_ERROR_NULL_OBJECT;
-  const AAX_CParameter* pParameter = mParameterManager.GetParameterByID(iParameterID);
-  if (!pParameter)
-    return AAX_ERROR_INVALID_PARAMETER_ID;
-  *oNumSteps = pParameter->GetNumberOfSteps();
-  return AAX_SUCCESS;
+  return ReadParameter(mParameterManager, iParameterID, oNumSteps, [](const AAX_CParameter& parameter, int32_t& numSteps) {
+    numSteps = parameter.GetNumberOfSteps();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID iParameterID, AAX_CString* oValueString, int32_t iMaxLength) const
@@ -168,24 +174,18 @@ AAX_Result AAX_CEffectParameters::GetParameterValueFromString(AAX_CParamID iPara
 
 AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID iParameterID, double* oValuePtr) const
 {
-  if (!oValuePtr)
-    return AAX_ERROR_NULL_OBJECT;
-  const AAX_CParameter* pParameter = mParameterManager.GetParameterByID(iParameterID);
-  if (!pParameter)
-    return AAX_ERROR_INVALID_PARAMETER_ID;
-  *oValuePtr = pParameter->GetNormalizedValue();
-  return AAX_SUCCESS;
+  return ReadParameter(mParameterManager, iParameterID, oValuePtr, [](const AAX_CParameter& parameter, double& value) {
+    value = parameter.GetNormalizedValue();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterDefaultNormalizedValue(AAX_CParamID iParameterID, double* oValuePtr) const
 {
-  if (!oValuePtr)
-    return AAX_ERROR_NULL_OBJECT;
-  const AAX_CParameter* pParameter = mParameterManager.GetParameterByID(iParameterID);
-  if (!pParameter)
-    return AAX_ERROR_INVALID_PARAMETER_ID;
-  *oValuePtr = pParameter->GetNormalizedDefaultValue();
-  return AAX_SUCCESS;
+  return ReadParameter(mParameterManager, iParameterID, oValuePtr, [](const AAX_CParameter& parameter, double& value) {
+    value = parameter.GetNormalizedDefaultValue();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID iParameterID, double iValue)
