@@ -37,6 +37,28 @@ public:
   float GetLastOutL() const { return mLastOutL; }
   float GetLastOutR() const { return mLastOutR; }
 
+  /** One channel's history: input and output one and two samples back. */
+  struct History
+  {
+    float x1, y1, x2, y2;
+  };
+  /** The history of channel 0 (first) or 1 (second). */
+  History GetHistory(int channel) const
+  {
+    return channel == 0 ? History{mX1L, mY1L, mX2L, mY2L} : History{mX1R, mY1R, mX2R, mY2R};
+  }
+  /** Continues a channel from a history run elsewhere (both channels at once in the signal chain); its last
+   *  output is the newest output of that history. */
+  void SetHistory(int channel, const History& h)
+  {
+    float& lastOut = channel == 0 ? mLastOutL : mLastOutR;
+    (channel == 0 ? mX1L : mX1R) = h.x1;
+    (channel == 0 ? mY1L : mY1R) = h.y1;
+    (channel == 0 ? mX2L : mX2R) = h.x2;
+    (channel == 0 ? mY2L : mY2R) = h.y2;
+    lastOut = h.y1;
+  }
+
 private:
   // y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], summed in exactly this order.
   float Tick(float x, float& x1, float& x2, float& y1, float& y2) const

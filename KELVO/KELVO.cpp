@@ -46,6 +46,72 @@ private:
   static constexpr unsigned kFlushToZero = 0x8000;     // MXCSR bit 15
   static constexpr unsigned kDenormalsAreZero = 0x0040; // MXCSR bit 6
 };
+
+// Runs one of the biquads on both channels at once for the length of a block: the filter's coefficients and
+// history are taken in at the start and handed back at the end. On x86 both channels share one SSE register
+// (lanes left, right); each lane performs the same float operations in the same order as the filter's own
+// Process2, so the results are identical to it.
+template <class Filter>
+class StereoBiquad
+{
+public:
+  explicit StereoBiquad(Filter& filter) : mFilter(filter)
+  {
+#ifdef KELVO_HAS_MXCSR
+    const typename Filter::History l = filter.GetHistory(0), r = filter.GetHistory(1);
+    mB0 = _mm_set1_ps(filter.GetB0());
+    mB1 = _mm_set1_ps(filter.GetB1());
+    mB2 = _mm_set1_ps(filter.GetB2());
+    mA1 = _mm_set1_ps(filter.GetA1());
+    mA2 = _mm_set1_ps(filter.GetA2());
+    mX1 = _mm_setr_ps(l.x1, r.x1, 0.f, 0.f);
+    mY1 = _mm_setr_ps(l.y1, r.y1, 0.f, 0.f);
+    mX2 = _mm_setr_ps(l.x2, r.x2, 0.f, 0.f);
+    mY2 = _mm_setr_ps(l.y2, r.y2, 0.f, 0.f);
+#endif
+  }
+
+  ~StereoBiquad()
+  {
+#ifdef KELVO_HAS_MXCSR
+    alignas(16) float x1[4], y1[4], x2[4], y2[4];
+    _mm_store_ps(x1, mX1);
+    _mm_store_ps(y1, mY1);
+    _mm_store_ps(x2, mX2);
+    _mm_store_ps(y2, mY2);
+    mFilter.SetHistory(0, {x1[0], y1[0], x2[0], y2[0]});
+    mFilter.SetHistory(1, {x1[1], y1[1], x2[1], y2[1]});
+#endif
+  }
+
+  StereoBiquad(const StereoBiquad&) = delete;
+  StereoBiquad& operator=(const StereoBiquad&) = delete;
+
+  void Process(float& left, float& right)
+  {
+#ifdef KELVO_HAS_MXCSR
+    const __m128 x = _mm_setr_ps(left, right, 0.f, 0.f);
+    const __m128 y = _mm_sub_ps(
+      _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mB0, x), _mm_mul_ps(mB1, mX1)), _mm_mul_ps(mB2, mX2)), _mm_mul_ps(mA1, mY1)),
+      _mm_mul_ps(mA2, mY2));
+    mX2 = mX1;
+    mX1 = x;
+    mY2 = mY1;
+    mY1 = y;
+    left = _mm_cvtss_f32(y);
+    right = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+    mFilter.Process2(left, right, left, right);
+#endif
+  }
+
+private:
+  Filter& mFilter;
+#ifdef KELVO_HAS_MXCSR
+  __m128 mB0, mB1, mB2, mA1, mA2;
+  __m128 mX1, mY1, mX2, mY2;
+#endif
+};
 } // namespace
 
 KELVO::KELVO(const InstanceInfo& info)
@@ -377,10 +443,9 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   float* lineL = mDelayLineL.data();
   float* lineR = mDelayLineR.data();
   FIRDelayComp2& delayComp = *mDelayComp;
-  // The filters run on copies for the block so that their state stays in registers; only this thread
-  // changes them while a block runs.
-  HighpassFilter2 highpass = *mHighpass;
-  LowpassFilter2 lowpass = *mLowpass;
+  // Only this thread changes the filters while a block runs, so they can be run from registers for the block.
+  StereoBiquad<HighpassFilter2> highpass(*mHighpass);
+  StereoBiquad<LowpassFilter2> lowpass(*mLowpass);
 
   // The per-frame state lives in locals for the block and goes back to the members after it.
   const double* inPtrL = mInPtrL;
@@ -458,9 +523,9 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
       lineR[writeR] = srcR;
 
       if (!loCutOff)
-        highpass.Process2(wetL, wetR, wetL, wetR);
+        highpass.Process(wetL, wetR);
       if (!hiCutOff)
-        lowpass.Process2(wetL, wetR, wetL, wetR);
+        lowpass.Process(wetL, wetR);
 
       if (solo)
       {
@@ -487,8 +552,6 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
   }
 
-  *mHighpass = highpass;
-  *mLowpass = lowpass;
   mInPtrL = const_cast<double*>(inPtrL);
   mInPtrR = const_cast<double*>(inPtrR);
   mOutPtrL = outPtrL;

@@ -364,6 +364,34 @@ TEST(Chain, DelayOnlyCrossFeedsTheCompensatedInputThroughTheLines)
   }
 }
 
+TEST(Chain, GeneratedSignalPassesLowCutThenHighCutExactly)
+{
+  Rig rig(44100);
+  rig.Set(kDlyOnly, 1);
+  rig.Set(kSolo, 1); // the generated signal alone, at unity
+  rig.Set(kGenLowCut, 150);
+  rig.Set(kGenHiCut, 3);
+  const auto inL = Noise(6000, 25);
+  const std::vector<double> silence(6000, 0.0);
+  const auto out = rig.Run(inL, silence, 256);
+
+  // The same two filters, run sample by sample on the right voice's source: the left input, delayed by the
+  // latency and the right line's delay.
+  HighpassFilter2 hp;
+  LowpassFilter2 lp;
+  hp.SetFilter(44100.f, 0.7071f, 150.f);
+  lp.SetFilter(44100.f, 0.7071f, 3000.f);
+  for (long n = 0; n < 6000; ++n)
+  {
+    float l = 0.f, r = static_cast<float>(Delayed(inL, n, 1024 + 441));
+    hp.Process2(l, r, l, r);
+    lp.Process2(l, r, l, r);
+    ASSERT_EQ(out[1][static_cast<size_t>(n)], static_cast<double>(r)) << n;
+    ASSERT_EQ(out[0][static_cast<size_t>(n)], 0.0) << n;
+  }
+  EXPECT_EQ(rig.access.Lowpass().GetLastOutR(), lp.GetLastOutR());
+}
+
 TEST(Chain, MonoInputFeedsBothSides)
 {
   Rig rig(44100, false);
