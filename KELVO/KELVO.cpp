@@ -212,16 +212,14 @@ float KELVO::LimitCorner(float cornerHz, float sampleRate)
   return cornerHz > limit ? limit : cornerHz;
 }
 
-void KELVO::SetFilterCorners(float sampleRate)
+void KELVO::SetLowCutCoefficients(float sampleRate)
 {
   mHighpass->SetFilter(sampleRate, kFilterQ, LimitCorner(mGenLowCutHz, sampleRate));
-  mLowpass->SetFilter(sampleRate, kFilterQ, LimitCorner(mGenHiCutHz, sampleRate));
 }
 
-void KELVO::SetTranspositions()
+void KELVO::SetHighCutCoefficients(float sampleRate)
 {
-  mPitchShifterUp.setTransposeSemitones(mSemitonesUp);
-  mPitchShifterDown.setTransposeSemitones(mSemitonesDown);
+  mLowpass->SetFilter(sampleRate, kFilterQ, LimitCorner(mGenHiCutHz, sampleRate));
 }
 
 void KELVO::OnParamChange(int paramIdx)
@@ -363,7 +361,8 @@ void KELVO::Calc()
   mDelayCurrentL = targets.left;
   mDelayCurrentR = targets.right;
 
-  SetFilterCorners(fs);
+  SetLowCutCoefficients(fs);
+  SetHighCutCoefficients(fs);
 
   // The first block re-derives everything from the current values.
   mDirty.fetch_or(kAllParamsDirty, std::memory_order_release);
@@ -387,9 +386,9 @@ void KELVO::ApplyPendingChanges()
   if (isDirty(kOutputTrim))
     mAudio.trimGain = TrimGain(mTrimDB);
   if (isDirty(kGenLowCut))
-    mHighpass->SetFilter(fs, kFilterQ, LimitCorner(mGenLowCutHz, fs));
+    SetLowCutCoefficients(fs);
   if (isDirty(kGenHiCut))
-    mLowpass->SetFilter(fs, kFilterQ, LimitCorner(mGenHiCutHz, fs));
+    SetHighCutCoefficients(fs);
   if (isDirty(kPitch))
   {
     const float semitones = mPitchCents / 100.f;

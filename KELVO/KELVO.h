@@ -104,8 +104,9 @@ private:
   void InstallEditor();
 #endif
   void ApplyPendingChanges();
-  void SetFilterCorners(float sampleRate);
-  void SetTranspositions();
+  /** Filter coefficients from the stored corners; set-up or audio thread only. */
+  void SetLowCutCoefficients(float sampleRate);
+  void SetHighCutCoefficients(float sampleRate);
 
   std::atomic<bool> mBypass{false};
   float mInSampleL = 0.f;

@@ -16,6 +16,7 @@
 #include "IGraphics.h"
 #include "IPlugPaths.h"
 #include "KELVOTestAccess.h"
+#include "TestSignals.h"
 
 using namespace aaxsim;
 
@@ -41,15 +42,7 @@ struct Registered
 
 KELVO& PlugOf(SimInstance& instance) { return *dynamic_cast<KELVO*>(instance.Effect()); }
 
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.f, 1.f);
-  std::vector<float> v(n);
-  for (auto& x : v)
-    x = dist(rng);
-  return v;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<float>(n, seed); }
 
 std::vector<uint8_t> Doubles(const std::vector<double>& values)
 {

@@ -7,18 +7,11 @@
 #include <random>
 
 #include "KELVO.h"
+#include "TestSignals.h"
 
 namespace
 {
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.f, 1.f);
-  std::vector<float> v(n);
-  for (auto& x : v)
-    x = dist(rng);
-  return v;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<float>(n, seed); }
 
 std::vector<float> Impulse(size_t n, size_t at)
 {

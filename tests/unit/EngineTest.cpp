@@ -10,6 +10,7 @@
 
 #include "AllocationCounter.h"
 #include "KELVOTestAccess.h"
+#include "TestSignals.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
   #include <xmmintrin.h>
@@ -72,15 +73,7 @@ public:
   KELVOTestAccess access;
 };
 
-std::vector<double> Noise(size_t n, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (auto& x : v)
-    x = dist(rng);
-  return v;
-}
+std::vector<double> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<double>(n, seed); }
 
 std::vector<double> Ramp(size_t n)
 {
