@@ -3,17 +3,43 @@
 #include <cstring>
 
 #include "AllocationCounter.h"
+#include "PluginRender.h"
+#include "SignalDump.h"
+#include "TestSignals.h"
+#include "Vst3PluginDriver.h"
 #include "Vst3TestSupport.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 using namespace Steinberg;
 using namespace kelvo::test;
 using Vst::ParameterInfo;
+using kelvo_test::Render;
+using kelvo_test::SignalDump;
+using kelvo_test::Signals;
 
 namespace {
 constexpr Vst::ParamID kMix = 1, kSolo = 2, kOutputTrim = 3, kGenLowCut = 4, kGenHiCut = 5, kPitch = 6, kDelay = 7,
                        kSpread = 9;
 constexpr Vst::ParamID kHostBypass = 65536, kPreset = 65537;
+
+/** White noise in -0.5..0.5. */
+std::vector<float> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<float>(n, seed, 0.5f); }
+
+/** An instance with the given buses, set up and processing; null when that fails. */
+std::unique_ptr<Vst3PluginDriver> MakeRunningInstance(Vst3Module& module, double sampleRate = 44100., int maxBlock = 512,
+                                                      bool doublePrecision = false, int nInputs = 2)
+{
+  auto driver = std::make_unique<Vst3PluginDriver>(module, "kelvo-tests");
+  const bool ok = driver->SetUp(sampleRate, nInputs, maxBlock, doublePrecision ? SampleSize::k64 : SampleSize::k32);
+  EXPECT_TRUE(ok) << driver->Error();
+  return ok ? std::move(driver) : nullptr;
+}
+
+/** Sets a parameter as a host does: on the controller, and with the next block to the processor. */
+void SetPlain(Vst3PluginDriver& driver, Vst::ParamID id, double plain) { driver.SetParam(static_cast<int>(id), plain); }
+
+using kelvo::test::Plain;
+double Plain(const Vst3PluginDriver& driver, Vst::ParamID id) { return Plain(*driver.Plugin(), id); }
 
 class Vst3Instance : public ::testing::Test
 {
@@ -184,10 +210,9 @@ TEST_F(Vst3Instance, ProgramChangeWithAnAudioBlockRecallsNothing)
 {
   auto plug = MakeRunningInstance(*module);
   ASSERT_TRUE(plug);
-  ParameterChanges changes;
-  SetPlain(*plug, changes, kMix, 77.);
-  changes.Add(kPreset, 0, 0.5);
-  Render<float>(*plug, {Noise(256, 1), Noise(256, 2)}, 256, &changes);
+  SetPlain(*plug, kMix, 77.);
+  plug->NextChanges().Add(kPreset, 0, 0.5);
+  Render<float>(*plug, {Noise(256, 1), Noise(256, 2)}, {256});
   EXPECT_NEAR(77., Plain(*plug, kMix), 1e-9);
   EXPECT_NEAR(15., Plain(*plug, kPitch), 1e-9);
 }
@@ -200,7 +225,7 @@ TEST_F(Vst3Instance, StateIs108BytesEndingInTheHostBypassFlag)
   auto plug = MakeRunningInstance(*module);
   ASSERT_TRUE(plug);
   bool ok = false;
-  auto state = plug->GetState(&ok);
+  auto state = plug->Plugin()->GetState(&ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(108u, state.size());
   const uint8_t mix30[8] = {0, 0, 0, 0, 0, 0, 0x3E, 0x40};
@@ -209,10 +234,9 @@ TEST_F(Vst3Instance, StateIs108BytesEndingInTheHostBypassFlag)
   EXPECT_EQ(0, std::memcmp(state.data() + 104, zero, 4));
 
   // The host engages its bypass with a block; the state records it.
-  ParameterChanges changes;
-  changes.Add(kHostBypass, 0, 1.);
-  Render<float>(*plug, {Noise(64, 1), Noise(64, 2)}, 64, &changes);
-  state = plug->GetState(&ok);
+  plug->NextChanges().Add(kHostBypass, 0, 1.);
+  Render<float>(*plug, {Noise(64, 1), Noise(64, 2)}, {64});
+  state = plug->Plugin()->GetState(&ok);
   ASSERT_EQ(108u, state.size());
   const uint8_t one[4] = {1, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(state.data() + 104, one, 4));
@@ -230,24 +254,27 @@ TEST_F(Vst3Instance, RestoredInstanceSoundsTheSame)
   const std::vector<std::vector<float>> input = {Noise(20000, 3), Noise(20000, 4)};
   auto a = MakeRunningInstance(*module);
   ASSERT_TRUE(a);
-  ParameterChanges changes;
-  SetPlain(*a, changes, kMix, 55.);
-  SetPlain(*a, changes, kPitch, 22.);
-  SetPlain(*a, changes, kSpread, 0.);
-  SetPlain(*a, changes, kOutputTrim, -3.);
-  Render<float>(*a, first, 512, &changes); // the processor takes the changes with this block
-  const auto state = a->GetState();
+  SetPlain(*a, kMix, 55.);
+  SetPlain(*a, kPitch, 22.);
+  SetPlain(*a, kSpread, 0.);
+  SetPlain(*a, kOutputTrim, -3.);
+  Render<float>(*a, first, {512}); // the processor takes the changes with this block
+  const auto state = a->SaveState();
 
-  auto b = MakeInstance(*module);
-  ASSERT_TRUE(b->SetState(state));
-  ASSERT_TRUE(b->SetBusArrangement(2, 2));
-  ASSERT_TRUE(b->Setup(44100., 512, false));
-  ASSERT_TRUE(b->Start());
-  EXPECT_EQ(state, b->GetState());
-  Render<float>(*b, first, 512);
+  // Restored before the set-up, as a host opens a saved project.
+  Vst3PluginDriver b(*module, "kelvo-tests");
+  ASSERT_TRUE(b.Instantiate()) << b.Error();
+  ASSERT_TRUE(b.RestoreState(state));
+  ASSERT_TRUE(b.SetUp(44100., 2, 512));
+  EXPECT_EQ(state, b.SaveState());
+  Render<float>(b, first, {512});
 
-  const auto outA = Render<float>(*a, input, 512);
-  const auto outB = Render<float>(*b, input, 512);
+  const auto outA = Render<float>(*a, input, {512});
+  const auto outB = Render<float>(b, input, {512});
+  SignalDump dump(44100.);
+  dump.Add("input", input);
+  dump.Add("saved", outA);
+  dump.Add("restored", outB);
   EXPECT_EQ(outA, outB);
 }
 
@@ -327,13 +354,12 @@ TEST_P(StateRestore, AppliesWhatCanBeRead)
   const RestoreRow& row = GetParam();
   auto source = MakeRunningInstance(*module);
   ASSERT_TRUE(source);
-  ParameterChanges changes;
-  SetPlain(*source, changes, kMix, 60.);
-  SetPlain(*source, changes, kPitch, 24.);
-  SetPlain(*source, changes, kDelay, 28.);
-  changes.Add(kHostBypass, 0, 1.);
-  Render<float>(*source, {Noise(32, 1), Noise(32, 2)}, 32, &changes);
-  auto bytes = source->GetState();
+  SetPlain(*source, kMix, 60.);
+  SetPlain(*source, kPitch, 24.);
+  SetPlain(*source, kDelay, 28.);
+  source->NextChanges().Add(kHostBypass, 0, 1.);
+  Render<float>(*source, {Noise(32, 1), Noise(32, 2)}, {32});
+  auto bytes = source->SaveState();
   ASSERT_EQ(108u, bytes.size());
   bytes.resize(row.length, 0xAB);
 
@@ -395,12 +421,13 @@ TEST_F(Vst3Instance, DrySignalLeavesAfterExactlyTheReportedLatency)
     SCOPED_TRACE(rate);
     auto plug = MakeRunningInstance(*module, rate);
     ASSERT_TRUE(plug);
-    ParameterChanges changes;
-    SetPlain(*plug, changes, kMix, 0.); // the dry path alone
-    std::vector<float> impulse(8192, 0.f);
-    impulse[0] = 1.f;
-    const auto out = Render<float>(*plug, {impulse, impulse}, 512, &changes);
-    const size_t latency = plug->Latency();
+    SetPlain(*plug, kMix, 0.); // the dry path alone
+    const auto impulse = kelvo_test::Impulse<float>(8192, 0);
+    const auto out = Render<float>(*plug, {impulse, impulse}, {512});
+    SignalDump dump(rate, std::to_string(static_cast<int>(rate)) + "Hz");
+    dump.Add("input", impulse);
+    dump.Add("output", out);
+    const size_t latency = plug->Plugin()->Latency();
     for (int c = 0; c < 2; ++c)
     {
       for (size_t i = 0; i < out[c].size(); ++i)
@@ -419,11 +446,13 @@ TEST_F(Vst3Instance, HostBypassIsAnUndelayedCopy)
     SCOPED_TRACE(nInputs);
     auto plug = MakeRunningInstance(*module, 48000., 512, false, nInputs);
     ASSERT_TRUE(plug);
-    ParameterChanges changes;
-    changes.Add(kHostBypass, 0, 1.);
-    std::vector<std::vector<float>> input = {Noise(3000, 5), Noise(3000, 6)};
+    plug->NextChanges().Add(kHostBypass, 0, 1.);
+    Signals<float> input = {Noise(3000, 5), Noise(3000, 6)};
     input.resize(static_cast<size_t>(nInputs));
-    const auto out = Render<float>(*plug, input, 512, &changes);
+    const auto out = Render<float>(*plug, input, {512});
+    SignalDump dump(48000., std::to_string(nInputs) + "in");
+    dump.Add("input", input);
+    dump.Add("output", out);
     EXPECT_EQ(input[0], out[0]);
     EXPECT_EQ(input[static_cast<size_t>(nInputs - 1)], out[1]);
   }
@@ -435,8 +464,12 @@ TEST_F(Vst3Instance, ThirtyTwoAndSixtyFourBitProcessingAgree)
   auto single = MakeRunningInstance(*module, 48000., 512, false);
   auto dbl = MakeRunningInstance(*module, 48000., 512, true);
   ASSERT_TRUE(single && dbl);
-  const auto a = Render<float>(*single, input, 512);
-  const auto b = Render<double>(*dbl, input, 512);
+  const auto a = Render<float>(*single, input, {512});
+  const auto b = Render<double>(*dbl, kelvo_test::Convert<double>(input), {512});
+  SignalDump dump(48000.);
+  dump.Add("input", input);
+  dump.Add("output32", a);
+  dump.Add("output64", b);
   double peak = 0.;
   for (int c = 0; c < 2; ++c)
   {
@@ -456,11 +489,14 @@ TEST_F(Vst3Instance, MonoInputFeedsBothSides)
   auto mono = MakeRunningInstance(*module, 44100., 512, false, 1);
   auto stereo = MakeRunningInstance(*module, 44100., 512, false, 2);
   ASSERT_TRUE(mono && stereo);
-  ParameterChanges monoChanges, stereoChanges;
-  SetPlain(*mono, monoChanges, kMix, 70.);
-  SetPlain(*stereo, stereoChanges, kMix, 70.);
-  const auto outMono = Render<float>(*mono, {source}, 512, &monoChanges);
-  const auto outStereo = Render<float>(*stereo, {source, source}, 512, &stereoChanges);
+  SetPlain(*mono, kMix, 70.);
+  SetPlain(*stereo, kMix, 70.);
+  const auto outMono = Render<float>(*mono, {source}, {512});
+  const auto outStereo = Render<float>(*stereo, {source, source}, {512});
+  SignalDump dump(44100.);
+  dump.Add("input", source);
+  dump.Add("mono", outMono);
+  dump.Add("stereo", outStereo);
   EXPECT_EQ(outStereo, outMono);
   double energyL = 0., energyR = 0.;
   for (size_t i = 4096; i < source.size(); ++i)
@@ -483,8 +519,12 @@ TEST_P(BlockSizes, GiveTheSameOutputAs512)
   auto reference = MakeRunningInstance(*module, 44100., 512);
   auto plug = MakeRunningInstance(*module, 44100., blockSize);
   ASSERT_TRUE(reference && plug);
-  const auto expected = Render<float>(*reference, input, 512);
-  const auto out = Render<float>(*plug, input, blockSize);
+  const auto expected = Render<float>(*reference, input, {512});
+  const auto out = Render<float>(*plug, input, {blockSize});
+  SignalDump dump(44100.);
+  dump.Add("input", input);
+  dump.Add("expected", expected);
+  dump.Add("actual", out);
   for (int c = 0; c < 2; ++c)
     for (size_t i = 0; i < out[c].size(); ++i)
       ASSERT_NEAR(expected[c][i], out[c][i], 1e-6) << "channel " << c << " sample " << i;
@@ -501,17 +541,19 @@ TEST_F(Vst3Instance, ChangesOfABlockApplyBeforeItWithTheLastValue)
   auto a = MakeRunningInstance(*module);
   auto b = MakeRunningInstance(*module);
   ASSERT_TRUE(a && b);
-  Render<float>(*a, warmUp, 512);
-  Render<float>(*b, warmUp, 512);
+  Render<float>(*a, warmUp, {512});
+  Render<float>(*b, warmUp, {512});
 
-  ParameterChanges direct;
-  SetPlain(*a, direct, kMix, 80.);
-  ParameterChanges points;
-  points.Add(kMix, 0, 0.10);
-  points.Add(kMix, 100, 0.95);
-  points.Add(kMix, 300, 0.80);
-  const auto outA = Render<float>(*a, input, 512, &direct);
-  const auto outB = Render<float>(*b, input, 512, &points);
+  SetPlain(*a, kMix, 80.);
+  b->NextChanges().Add(kMix, 0, 0.10);
+  b->NextChanges().Add(kMix, 100, 0.95);
+  b->NextChanges().Add(kMix, 300, 0.80);
+  const auto outA = Render<float>(*a, input, {512});
+  const auto outB = Render<float>(*b, input, {512});
+  SignalDump dump(44100.);
+  dump.Add("input", input);
+  dump.Add("direct", outA);
+  dump.Add("points", outB);
   EXPECT_EQ(outA, outB);
   EXPECT_NEAR(80., Plain(*b, kMix), 1e-9);
 }
@@ -530,38 +572,38 @@ TEST_F(Vst3Instance, ProcessNeverAllocates)
   ASSERT_TRUE(announced && shortAnnounced);
   const auto noise = Noise(1000, 30);
   std::vector<float> l(noise), r(noise.rbegin(), noise.rend());
-  float* in[2] = {l.data(), r.data()};
+  const float* in[2] = {l.data(), r.data()};
   std::vector<float> outA(2000), outB(2000);
   float* oa[2] = {outA.data(), outA.data() + 1000};
   float* ob[2] = {outB.data(), outB.data() + 1000};
-  ParameterChanges changes;
 
   long allocations = 0;
   for (int block = 0; block < 3000; ++block)
   {
-    changes.Clear();
     const double phase = 0.5 + 0.5 * std::sin(block * 0.05);
     // Not Delay here: its ramp spans one host call, so a long block in pieces ramps differently.
-    for (Vst::ParamID id : {kMix, kPitch, kGenLowCut, kGenHiCut, kOutputTrim})
-      changes.Add(id, block % 500, phase);
-    changes.Add(kSolo, 0, block % 200 < 100 ? 0. : 1.);
-    changes.Add(kHostBypass, 0, block % 700 < 650 ? 0. : 1.);
+    for (Vst3PluginDriver* driver : {announced.get(), shortAnnounced.get()})
+    {
+      for (Vst::ParamID id : {kMix, kPitch, kGenLowCut, kGenHiCut, kOutputTrim})
+        driver->NextChanges().Add(id, block % 500, phase);
+      driver->NextChanges().Add(kSolo, 0, block % 200 < 100 ? 0. : 1.);
+      driver->NextChanges().Add(kHostBypass, 0, block % 700 < 650 ? 0. : 1.);
+    }
     const int frames = block % 2 ? 1000 : 17;
     {
       alloc_counter::Scope scope;
-      ASSERT_TRUE(announced->Process(in, 2, oa, 2, frames, &changes));
-      ASSERT_TRUE(shortAnnounced->Process(in, 2, ob, 2, frames, &changes));
+      ASSERT_TRUE(announced->Process(in, oa, frames));
+      ASSERT_TRUE(shortAnnounced->Process(in, ob, frames));
       allocations += scope.Count();
     }
     ASSERT_EQ(outA, outB) << "block " << block;
   }
   for (int block = 0; block < 500; ++block)
   {
-    changes.Clear();
-    changes.Add(kDelay, 0, (block % 10) / 9.);
-    changes.Add(kSpread, 0, block % 3 ? 1. : 0.);
+    shortAnnounced->NextChanges().Add(kDelay, 0, (block % 10) / 9.);
+    shortAnnounced->NextChanges().Add(kSpread, 0, block % 3 ? 1. : 0.);
     alloc_counter::Scope scope;
-    ASSERT_TRUE(shortAnnounced->Process(in, 2, ob, 2, 1000, &changes));
+    ASSERT_TRUE(shortAnnounced->Process(in, ob, 1000));
     allocations += scope.Count();
   }
   EXPECT_EQ(0, allocations);

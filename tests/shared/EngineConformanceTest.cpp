@@ -4,38 +4,20 @@
 #include "EngineConformance.h"
 
 #include <cmath>
-#include <random>
 
 #include "KELVO.h"
+#include "PluginRender.h"
+#include "SignalDump.h"
 #include "TestSignals.h"
+
+using kelvo_test::Render;
+using kelvo_test::SignalDump;
 
 namespace
 {
 std::vector<float> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<float>(n, seed); }
 
-std::vector<float> Impulse(size_t n, size_t at)
-{
-  std::vector<float> v(n, 0.f);
-  v[at] = 1.f;
-  return v;
-}
-
-/** Runs the inputs through the driver in host blocks of the given lengths (repeated); returns both outputs. */
-std::vector<std::vector<float>> RunBlocks(IPluginDriver& driver, const std::vector<std::vector<float>>& inputs, const std::vector<int>& blockSizes)
-{
-  const size_t n = inputs.at(0).size();
-  std::vector<std::vector<float>> outputs(2, std::vector<float>(n, 0.f));
-  size_t start = 0;
-  for (size_t b = 0; start < n; ++b)
-  {
-    const int frames = static_cast<int>(std::min(n - start, static_cast<size_t>(blockSizes[b % blockSizes.size()])));
-    const float* in[2] = {inputs[0].data() + start, inputs[inputs.size() > 1 ? 1 : 0].data() + start};
-    float* out[2] = {outputs[0].data() + start, outputs[1].data() + start};
-    driver.Process(in, out, frames);
-    start += static_cast<size_t>(frames);
-  }
-  return outputs;
-}
+std::vector<float> Impulse(size_t n, size_t at) { return kelvo_test::Impulse<float>(n, at); }
 
 /** Positions of the non-zero samples. */
 std::vector<size_t> NonZero(const std::vector<float>& signal)
@@ -82,7 +64,11 @@ TEST_P(EngineConformance, PlugInBypassIsTheInputDelayedByTheLatency)
     driver->SetParam(kOutputTrim, 6); // bypass ignores trim and swap
     driver->SetParam(kSwapLR, 1);
     const size_t latency = static_cast<size_t>(driver->Latency());
-    const auto out = RunBlocks(*driver, {Impulse(4096, 10), Impulse(4096, 3)}, {512});
+    const kelvo_test::Signals<float> in = {Impulse(4096, 10), Impulse(4096, 3)};
+    const auto out = Render<float>(*driver, in, {512});
+    SignalDump dump(48000.0, std::to_string(nInputs) + "in");
+    dump.Add("input", in);
+    dump.Add("output", out);
     EXPECT_EQ(NonZero(out[0]), std::vector<size_t>{10 + latency});
     EXPECT_EQ(NonZero(out[1]), std::vector<size_t>{(nInputs == 2 ? 3 : 10) + latency});
     EXPECT_EQ(out[0][10 + latency], 1.f);
@@ -98,7 +84,10 @@ TEST_P(EngineConformance, HostBypassIsTheInputWithoutDelay)
     driver->SetHostBypass(true);
     const auto left = Noise(3000, 1);
     const auto right = Noise(3000, 2);
-    const auto out = RunBlocks(*driver, {left, right}, {256});
+    const auto out = Render<float>(*driver, {left, right}, {256});
+    SignalDump dump(44100.0, std::to_string(nInputs) + "in");
+    dump.Add("input", {left, right});
+    dump.Add("output", out);
     EXPECT_EQ(out[0], left);
     EXPECT_EQ(out[1], nInputs == 2 ? right : left);
   }
@@ -121,7 +110,11 @@ TEST_P(EngineConformance, DelayOnlyFeedsTheLeftInputToTheRightOutput)
     driver->SetParam(kMix, 100);
     driver->SetParam(kHiCut, 1);
     driver->SetParam(kLoCut, 1);
-    const auto out = RunBlocks(*driver, {Impulse(8192, 100), std::vector<float>(8192, 0.f)}, {512});
+    const kelvo_test::Signals<float> in = {Impulse(8192, 100), std::vector<float>(8192, 0.f)};
+    const auto out = Render<float>(*driver, in, {512});
+    SignalDump dump(row.sampleRate, std::to_string(static_cast<int>(row.sampleRate)) + "Hz");
+    dump.Add("input", in);
+    dump.Add("output", out);
     EXPECT_TRUE(NonZero(out[0]).empty());
     EXPECT_EQ(NonZero(out[1]), std::vector<size_t>{100 + row.rightDelay});
     EXPECT_EQ(out[1][100 + row.rightDelay], 1.f);
@@ -131,7 +124,9 @@ TEST_P(EngineConformance, DelayOnlyFeedsTheLeftInputToTheRightOutput)
 TEST_P(EngineConformance, SilenceStaysSilent)
 {
   auto driver = SetUpDriver(48000.0, 2, 512);
-  const auto out = RunBlocks(*driver, {std::vector<float>(6000, 0.f), std::vector<float>(6000, 0.f)}, {480});
+  const auto out = Render<float>(*driver, {std::vector<float>(6000, 0.f), std::vector<float>(6000, 0.f)}, {480});
+  SignalDump dump(48000.0);
+  dump.Add("output", out);
   EXPECT_TRUE(NonZero(out[0]).empty());
   EXPECT_TRUE(NonZero(out[1]).empty());
 }
@@ -141,9 +136,13 @@ TEST_P(EngineConformance, OutputDoesNotDependOnTheHostsBlockLengths)
   const auto left = Noise(9000, 3);
   const auto right = Noise(9000, 4);
   auto reference = SetUpDriver(48000.0, 2, 512);
-  const auto expected = RunBlocks(*reference, {left, right}, {512});
+  const auto expected = Render<float>(*reference, {left, right}, {512});
   auto varied = SetUpDriver(48000.0, 2, 512);
-  const auto actual = RunBlocks(*varied, {left, right}, {1, 17, 64, 333, 512, 100});
+  const auto actual = Render<float>(*varied, {left, right}, {1, 17, 64, 333, 512, 100});
+  SignalDump dump(48000.0);
+  dump.Add("input", {left, right});
+  dump.Add("expected", expected);
+  dump.Add("actual", actual);
   ASSERT_GT(NonZero(expected[0]).size(), 4000u); // past the latency the output carries the signal
   EXPECT_EQ(actual[0], expected[0]);
   EXPECT_EQ(actual[1], expected[1]);
@@ -168,8 +167,12 @@ TEST_P(EngineConformance, ARestoredStateSoundsTheSame)
     fresh->SetParam(setting.first, setting.second);
   const auto left = Noise(6000, 5);
   const auto right = Noise(6000, 6);
-  const auto expected = RunBlocks(*fresh, {left, right}, {512});
-  const auto actual = RunBlocks(*restored, {left, right}, {512});
+  const auto expected = Render<float>(*fresh, {left, right}, {512});
+  const auto actual = Render<float>(*restored, {left, right}, {512});
+  SignalDump dump(44100.0);
+  dump.Add("input", {left, right});
+  dump.Add("expected", expected);
+  dump.Add("actual", actual);
   ASSERT_GT(NonZero(expected[1]).size(), 4000u);
   EXPECT_EQ(actual[0], expected[0]);
   EXPECT_EQ(actual[1], expected[1]);

@@ -2,40 +2,36 @@
 // against values worked out from first principles.
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "HeadlessPluginDriver.h"
 #include "KELVOTestAccess.h"
+#include "PluginRender.h"
+#include "SignalDump.h"
 #include "TestSignals.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
   #include <xmmintrin.h>
 #endif
 
+using kelvo_test::SignalDump;
+
 namespace
 {
-// Drives one instance as a format layer does: rate, connections, parameters, blocks.
+// One instance of the format-neutral build driven as a format layer drives it, 64-bit, with read access to its
+// engine state.
 class Rig
 {
 public:
   explicit Rig(double fs = 44100.0, bool stereoIn = true)
-  : plug(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo()))), access(*plug)
+  : plug(SetUp(driver, fs, stereoIn)), access(*plug)
   {
-    plug->SetChannelConnections(iplug::kInput, 1, 1, stereoIn);
-    for (int i = 0; i < kNumParams; ++i) // what a host's initialisation does before the first set-up
-      plug->OnParamChange(i);
-    plug->SetUpProcessing(fs, 512);
   }
 
-  void Set(int paramIdx, double value)
-  {
-    plug->GetParam(paramIdx)->Set(value);
-    plug->OnParamChange(paramIdx);
-  }
+  void Set(int paramIdx, double value) { driver.SetParam(paramIdx, value); }
 
   /** The "widest" settings: generated signal alone at unity, without filters or pitch shifting. */
   void DelayOnlyUnity()
@@ -55,33 +51,26 @@ public:
   }
 
   /** Processes the input in host blocks of blockSize frames; returns both outputs. */
-  std::vector<std::vector<double>> Run(const std::vector<double>& left, const std::vector<double>& right, int blockSize)
+  kelvo_test::Signals<double> Run(const std::vector<double>& left, const std::vector<double>& right, int blockSize)
   {
-    const size_t n = left.size();
-    std::vector<std::vector<double>> out(2, std::vector<double>(n, 0.0));
-    for (size_t start = 0; start < n; start += static_cast<size_t>(blockSize))
-    {
-      const int frames = static_cast<int>(std::min(n - start, static_cast<size_t>(blockSize)));
-      double* in[2] = {const_cast<double*>(left.data()) + start, const_cast<double*>(right.data()) + start};
-      double* o[2] = {out[0].data() + start, out[1].data() + start};
-      plug->ProcessBlock(in, o, frames);
-    }
-    return out;
+    return kelvo_test::Render<double>(driver, {left, right}, {blockSize});
   }
 
-  std::unique_ptr<KELVO> plug;
+  HeadlessPluginDriver driver;
+  KELVO* plug;
   KELVOTestAccess access;
+
+private:
+  static KELVO* SetUp(HeadlessPluginDriver& driver, double fs, bool stereoIn)
+  {
+    EXPECT_TRUE(driver.SetUp(fs, stereoIn ? 2 : 1, 512, SampleSize::k64));
+    return driver.Plug();
+  }
 };
 
 std::vector<double> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<double>(n, seed); }
 
-std::vector<double> Ramp(size_t n)
-{
-  std::vector<double> v(n);
-  for (size_t i = 0; i < n; ++i)
-    v[i] = static_cast<double>(i);
-  return v;
-}
+std::vector<double> Ramp(size_t n) { return kelvo_test::Ramp<double>(n); }
 
 double Delayed(const std::vector<double>& x, long n, long delay)
 {
@@ -332,6 +321,9 @@ TEST(Chain, BypassIsTheInputDelayedByTheLatency)
     rig.Set(kSwapLR, 1);
     const auto inL = Noise(6000, 4), inR = Noise(6000, 5);
     const auto out = rig.Run(inL, inR, 333);
+    SignalDump dump(fs, std::to_string(static_cast<int>(fs)) + "Hz");
+    dump.Add("input", {inL, inR});
+    dump.Add("output", out);
     const long latency = rig.plug->GetLatency();
     for (long n = 0; n < 6000; ++n)
     {
@@ -348,6 +340,9 @@ TEST(Chain, DelayOnlyCrossFeedsTheCompensatedInputThroughTheLines)
   const auto inL = Noise(8000, 6);
   const std::vector<double> silence(8000, 0.0);
   const auto out = rig.Run(inL, silence, 100);
+  SignalDump dump(44100);
+  dump.Add("input", {inL, silence});
+  dump.Add("output", out);
   const long delayR = 1024 + rig.access.DelayTargetR(); // latency plus half of 20 ms with Spread
   ASSERT_EQ(rig.access.DelayTargetR(), 441);
   for (long n = 0; n < 8000; ++n)
@@ -367,6 +362,9 @@ TEST(Chain, GeneratedSignalPassesLowCutThenHighCutExactly)
   const auto inL = Noise(6000, 25);
   const std::vector<double> silence(6000, 0.0);
   const auto out = rig.Run(inL, silence, 256);
+  SignalDump dump(44100);
+  dump.Add("input", {inL, silence});
+  dump.Add("output", out);
 
   // The same two filters, run sample by sample on the right voice's source: the left input, delayed by the
   // latency and the right line's delay.
@@ -392,6 +390,9 @@ TEST(Chain, MonoInputFeedsBothSides)
   const auto in = Noise(6000, 7);
   const std::vector<double> garbage(6000, 0.9); // an unconnected channel is never read
   const auto out = rig.Run(in, garbage, 256);
+  SignalDump dump(44100);
+  dump.Add("input", in);
+  dump.Add("output", out);
   EXPECT_FALSE(rig.access.StereoIn());
   for (long n = 0; n < 6000; ++n)
   {
@@ -407,6 +408,9 @@ TEST(Chain, MixZeroIsTheCompensatedDrySignalTimesTrim)
   rig.Set(kOutputTrim, -6);
   const auto inL = Noise(4000, 8), inR = Noise(4000, 9);
   const auto out = rig.Run(inL, inR, 480);
+  SignalDump dump(48000);
+  dump.Add("input", {inL, inR});
+  dump.Add("output", out);
   const float trim = rig.access.TrimGain();
   for (long n = 0; n < 4000; ++n)
   {
@@ -430,6 +434,11 @@ TEST(Chain, SoloIsTheGeneratedSignalAtUnityWhateverMixSays)
   const auto a = full.Run(inL, inR, 512);
   const auto b = solo.Run(inL, inR, 512);
   const auto c = soloSwapped.Run(inL, inR, 512);
+  SignalDump dump(44100);
+  dump.Add("input", {inL, inR});
+  dump.Add("full", a);
+  dump.Add("solo", b);
+  dump.Add("soloSwapped", c);
   EXPECT_EQ(a, b);
   EXPECT_EQ(b[0], c[1]);
   EXPECT_EQ(b[1], c[0]);
@@ -549,6 +558,8 @@ TEST(Chain, HighCutStaysStableAtLowSampleRates)
     rig.Set(kGenHiCut, 20);
     rig.Set(kSolo, 1);
     const auto out = rig.Run(Noise(40000, 19), Noise(40000, 20), 512);
+    SignalDump dump(fs, std::to_string(static_cast<int>(fs)) + "Hz");
+    dump.Add("output", out);
     double peak = 0;
     for (const auto& ch : out)
       for (double x : ch)
@@ -579,6 +590,10 @@ TEST(Chain, BlockSizeDoesNotChangeTheSettledOutput)
   Rig a(48000), b(48000);
   const auto outA = a.Run(inL, inR, 512);
   const auto outB = b.Run(inL, inR, 512 * 17); // one long block: same settings, same boundaries
+  SignalDump dump(48000);
+  dump.Add("input", {inL, inR});
+  dump.Add("blocksOf512", outA);
+  dump.Add("oneBlock", outB);
   EXPECT_EQ(outA, outB);
 }
 
@@ -587,7 +602,7 @@ TEST(Chain, NoAllocationWhileProcessing)
   Rig rig(44100);
   const auto inL = Noise(1024, 23), inR = Noise(1024, 24);
   std::vector<double> outL(1024), outR(1024);
-  double* in[2] = {const_cast<double*>(inL.data()), const_cast<double*>(inR.data())};
+  const double* in[2] = {inL.data(), inR.data()};
   double* out[2] = {outL.data(), outR.data()};
   alloc_counter::Scope scope;
   for (int block = 0; block < 400; ++block)
@@ -595,7 +610,7 @@ TEST(Chain, NoAllocationWhileProcessing)
     const int p = block % kNumParams;
     rig.plug->GetParam(p)->SetNormalized((block % 7) / 6.0);
     rig.plug->OnParamChange(p);
-    rig.plug->ProcessBlock(in, out, 1 + (block * 37) % 1024);
+    ASSERT_TRUE(rig.driver.Process(in, out, 1 + (block * 37) % 1024));
   }
   EXPECT_EQ(scope.Count(), 0);
 }

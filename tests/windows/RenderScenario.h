@@ -1,8 +1,9 @@
 // The render that the Linux build and the Windows library must agree on: two parts (stereo input at 48 kHz with
 // parameter changes between blocks, then mono input at 44.1 kHz), each through a fresh instance of the registered
 // AAX effect, driven as a host drives it (initialisation, parameter updates, audio callbacks of varying length).
-// The Linux reference program generates the input, renders it and stores both in a reference file; the Windows test
-// reads that input back, so that only the plug-in's own arithmetic can differ between the two builds.
+// The Linux reference program (RenderReference.cpp) generates the input, renders it and stores both in a reference
+// file; the Windows test reads that input back, so that only the plug-in's own arithmetic can differ between the two
+// builds.
 #pragma once
 
 #include <algorithm>
@@ -54,34 +55,6 @@ inline std::vector<Part> Parts()
   parts[1].changes = {{0, kDlyOnly, 1.0}, {0, kPitch, 0.2}, {5000, kSolo, 1.0}};
   parts[1].input.resize(1);
   return parts;
-}
-
-/** Fills every part's input: tones, a chirp and noise from a fixed generator. Linux reference side only. */
-inline void GenerateInput(std::vector<Part>& parts)
-{
-  uint32_t seed = 0x4B6C566Fu;
-  auto noise = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
-  };
-  const double pi = 3.14159265358979323846;
-  const int frames[2] = {36000, 11025};
-  for (size_t p = 0; p < parts.size(); ++p)
-  {
-    const double fs = parts[p].sampleRate;
-    for (size_t c = 0; c < parts[p].input.size(); ++c)
-    {
-      std::vector<float>& x = parts[p].input[c];
-      x.resize(static_cast<size_t>(frames[p]));
-      for (size_t i = 0; i < x.size(); ++i)
-      {
-        const double t = static_cast<double>(i) / fs;
-        const double tone = c == 0 ? 0.4 * std::sin(2.0 * pi * 440.0 * t) : 0.35 * std::sin(2.0 * pi * 660.0 * t + 0.5);
-        const double chirp = 0.2 * std::sin(2.0 * pi * (100.0 + 4000.0 * t) * t);
-        x[i] = static_cast<float>(tone + chirp + 0.05 * noise());
-      }
-    }
-  }
 }
 
 /** Renders one part through a fresh instance of the effect, in the component for its input (mono or stereo);

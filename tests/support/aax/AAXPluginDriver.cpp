@@ -10,9 +10,11 @@ iplug::IPlugAAX* PlugOf(const aaxsim::SimInstance* pInstance)
 }
 } // namespace
 
-bool AAXPluginDriver::SetUp(double sampleRate, int nInputs, int)
+bool AAXPluginDriver::SetUp(double sampleRate, int nInputs, int, SampleSize sampleSize)
 {
   mInstance.reset();
+  if (sampleSize != SampleSize::k32)
+    return false;
   if (mHost.Effects().empty() && mHost.Register() != AAX_SUCCESS)
     return false;
   if (mHost.Effects().empty())
@@ -46,10 +48,12 @@ double AAXPluginDriver::GetParam(int paramIdx) const
   return pPlug->GetParam(paramIdx)->Value();
 }
 
-void AAXPluginDriver::Process(const float* const* inputs, float* const* outputs, int nFrames)
+bool AAXPluginDriver::Process(const float* const* inputs, float* const* outputs, int nFrames)
 {
-  if (mInstance)
-    mInstance->Render(inputs, outputs, nFrames);
+  if (!mInstance)
+    return false;
+  mInstance->Render(inputs, outputs, nFrames);
+  return true;
 }
 
 void AAXPluginDriver::SetHostBypass(bool bypassed)

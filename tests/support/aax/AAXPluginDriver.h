@@ -13,11 +13,13 @@ public:
   AAXPluginDriver() = default;
 
   std::string Format() const override { return "AAX"; }
-  /** AAX hosts announce no maximum block size: maxBlockSize is not passed on. */
-  bool SetUp(double sampleRate, int nInputs, int maxBlockSize) override;
+  /** AAX hosts announce no maximum block size: maxBlockSize is not passed on. The audio callback is 32-bit
+   *  only: a 64-bit set-up fails. */
+  bool SetUp(double sampleRate, int nInputs, int maxBlockSize, SampleSize sampleSize = SampleSize::k32) override;
   void SetParam(int paramIdx, double value) override;
   double GetParam(int paramIdx) const override;
-  void Process(const float* const* inputs, float* const* outputs, int nFrames) override;
+  bool Process(const float* const* inputs, float* const* outputs, int nFrames) override;
+  bool Process(const double* const*, double* const*, int) override { return false; }
   void SetHostBypass(bool bypassed) override;
   int Latency() const override;
   std::vector<uint8_t> SaveState() override;

@@ -7,19 +7,35 @@ Vst3PluginDriver::~Vst3PluginDriver()
   if (mPlugin && mPlugin->Running())
     mPlugin->Stop();
   mPlugin.reset();
-  mModule.reset();
+  mOwnModule.reset();
 }
 
-bool Vst3PluginDriver::SetUp(double sampleRate, int nInputs, int maxBlockSize)
+bool Vst3PluginDriver::Instantiate()
 {
-  std::string error;
+  if (mPlugin && mPlugin->Running())
+    mPlugin->Stop();
+  mPlugin.reset();
+  mSetUp = false;
+  mNextChanges.Clear();
   if (!mModule)
-    mModule = kelvo::host::Vst3Module::Load(mBundlePath, error);
+  {
+    mOwnModule = kelvo::host::Vst3Module::Load(mBundlePath, mError);
+    mModule = mOwnModule.get();
+  }
   if (!mModule)
     return false;
-  mPlugin = kelvo::host::Vst3Plugin::Create(*mModule, mModule->FindClass(kVstAudioEffectClass), error);
+  mPlugin = kelvo::host::Vst3Plugin::Create(*mModule, mModule->FindClass(kVstAudioEffectClass), mError, mHostName);
+  return mPlugin != nullptr;
+}
+
+bool Vst3PluginDriver::SetUp(double sampleRate, int nInputs, int maxBlockSize, SampleSize sampleSize)
+{
+  if ((!mPlugin || mSetUp) && !Instantiate())
+    return false;
+  mSetUp = true;
   mNumInputs = nInputs;
-  return mPlugin && mPlugin->SetBusArrangement(nInputs, 2) && mPlugin->Setup(sampleRate, maxBlockSize, false) && mPlugin->Start();
+  return mPlugin->SetBusArrangement(nInputs, 2) && mPlugin->Setup(sampleRate, maxBlockSize, sampleSize == SampleSize::k64) &&
+         mPlugin->Start();
 }
 
 // The plug-in's parameters have their index as identifier.
@@ -41,12 +57,26 @@ double Vst3PluginDriver::GetParam(int paramIdx) const
   return mPlugin->ToPlain(id, mPlugin->GetNormalized(id));
 }
 
-void Vst3PluginDriver::Process(const float* const* inputs, float* const* outputs, int nFrames)
+template <typename T>
+bool Vst3PluginDriver::ProcessTyped(const T* const* inputs, T* const* outputs, int nFrames)
 {
   if (!mPlugin)
-    return;
-  mPlugin->Process(const_cast<float* const*>(inputs), mNumInputs, outputs, 2, nFrames, mNextChanges.Empty() ? nullptr : &mNextChanges);
+    return false;
+  // The host's buffers are not written through the input pointers; the interface only lacks the const.
+  const bool ok = mPlugin->Process(const_cast<T* const*>(inputs), mNumInputs, outputs, 2, nFrames,
+                                   mNextChanges.Empty() ? nullptr : &mNextChanges);
   mNextChanges.Clear();
+  return ok;
+}
+
+bool Vst3PluginDriver::Process(const float* const* inputs, float* const* outputs, int nFrames)
+{
+  return ProcessTyped(inputs, outputs, nFrames);
+}
+
+bool Vst3PluginDriver::Process(const double* const* inputs, double* const* outputs, int nFrames)
+{
+  return ProcessTyped(inputs, outputs, nFrames);
 }
 
 void Vst3PluginDriver::SetHostBypass(bool bypassed)

@@ -1,0 +1,31 @@
+// The main of the test programs that draw test signals: gtest's, plus a listener that prints the base seed of the
+// signals with every failed test that drew one, so that the run can be repeated with KELVO_TEST_SEED.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "TestSignals.h"
+
+namespace
+{
+class SeedReporter : public ::testing::EmptyTestEventListener
+{
+  void OnTestStart(const ::testing::TestInfo&) override { kelvo_test::gSignalDrawn.store(false); }
+
+  void OnTestEnd(const ::testing::TestInfo& info) override
+  {
+    if (info.result()->Failed() && kelvo_test::gSignalDrawn.load())
+      std::printf("[   SEED   ] %s.%s drew its signals with base seed %u; run again with %s=%u\n", info.test_suite_name(),
+                  info.name(), kelvo_test::BaseSeed(), kelvo_test::kSeedVariable, kelvo_test::BaseSeed());
+  }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  if (kelvo_test::BaseSeed() != 0)
+    std::printf("Test signals drawn with base seed %u (%s)\n", kelvo_test::BaseSeed(), kelvo_test::kSeedVariable);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SeedReporter);
+  return RUN_ALL_TESTS();
+}
