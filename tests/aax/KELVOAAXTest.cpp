@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "AAXPluginDriver.h"
 #include "AAXSimHost.h"
 #include "AAX_Init.h"
 #include "AllocationCounter.h"
@@ -16,9 +17,12 @@
 #include "IGraphics.h"
 #include "IPlugPaths.h"
 #include "KELVOTestAccess.h"
+#include "PluginRender.h"
+#include "SignalDump.h"
 #include "TestSignals.h"
 
 using namespace aaxsim;
+using kelvo_test::Render;
 
 namespace
 {
@@ -116,21 +120,21 @@ INSTANTIATE_TEST_SUITE_P(Rates, KELVOAAXInit, ::testing::Values(InitRow{44100.f,
 
 TEST(KELVOAAX, ALongerBlockResetsTheEngineBeforeThatBlockAtTheSameRate)
 {
-  Registered registered;
-  auto instance = registered.Instance(1, 48000.f);
-  KELVOTestAccess access(PlugOf(*instance));
+  AAXPluginDriver driver;
+  ASSERT_TRUE(driver.SetUp(48000.0, 2, 512));
+  KELVOTestAccess access(PlugOf(*driver.Instance()));
   const auto noise = Noise(4096, 1);
-  std::vector<std::vector<float>> out(2);
+  const std::vector<float> first(noise.begin(), noise.begin() + 512), longer(noise.begin(), noise.begin() + 600);
 
-  instance->Render({std::vector<float>(noise.begin(), noise.begin() + 512), std::vector<float>(noise.begin(), noise.begin() + 512)}, out);
+  Render<float>(driver, {first, first}, {512});
   EXPECT_EQ(access.WriteIdxL(), 512);
-  instance->Render({std::vector<float>(noise.begin(), noise.begin() + 600), std::vector<float>(noise.begin(), noise.begin() + 600)}, out);
+  Render<float>(driver, {longer, longer}, {600});
   // Reset first (the write index starts again from 0), then the 600 frames.
   EXPECT_EQ(access.WriteIdxL(), 600);
   EXPECT_EQ(access.Fs(), 48000.f);
   EXPECT_EQ(access.BlockSize(), 512);
-  EXPECT_EQ(instance->LatencyReports().size(), 1u); // same rate, same latency: nothing new to report
-  instance->Render({std::vector<float>(noise.begin(), noise.begin() + 600), std::vector<float>(noise.begin(), noise.begin() + 600)}, out);
+  EXPECT_EQ(driver.Instance()->LatencyReports().size(), 1u); // same rate, same latency: nothing new to report
+  Render<float>(driver, {longer, longer}, {600});
   EXPECT_EQ(access.WriteIdxL(), 1200); // not longer than the stored size any more: no reset
 }
 
@@ -154,20 +158,23 @@ TEST(KELVOAAX, AHostUpdateReachesTheChangeHandlerAtOnceOnTheHostsThread)
 
 TEST(KELVOAAX, HostBypassCopiesAMonoInputToBothOutputsWithoutDelay)
 {
-  Registered registered;
-  auto instance = registered.Instance(0, 44100.f);
-  ASSERT_EQ(instance->NumInputs(), 1);
+  AAXPluginDriver driver;
+  ASSERT_TRUE(driver.SetUp(44100.0, 1, 2000));
+  ASSERT_EQ(driver.Instance()->NumInputs(), 1);
   const auto input = Noise(2000, 2);
-  std::vector<std::vector<float>> out(2);
 
-  ASSERT_EQ(instance->SetHostBypass(true), AAX_SUCCESS);
-  instance->Render({input}, out);
-  EXPECT_EQ(out[0], input);
-  EXPECT_EQ(out[1], input);
+  ASSERT_EQ(driver.Instance()->SetHostBypass(true), AAX_SUCCESS);
+  const auto bypassed = Render<float>(driver, {input}, {2000});
+  kelvo_test::SignalDump dump(44100.0);
+  dump.Add("input", input);
+  dump.Add("bypassed", bypassed);
+  EXPECT_EQ(bypassed[0], input);
+  EXPECT_EQ(bypassed[1], input);
 
-  ASSERT_EQ(instance->SetHostBypass(false), AAX_SUCCESS);
-  instance->Render({input}, out);
-  EXPECT_NE(out[0], input); // the plug-in processes again (and delays its dry signal)
+  ASSERT_EQ(driver.Instance()->SetHostBypass(false), AAX_SUCCESS);
+  const auto processed = Render<float>(driver, {input}, {2000});
+  dump.Add("processed", processed);
+  EXPECT_NE(processed[0], input); // the plug-in processes again (and delays its dry signal)
 }
 
 TEST(KELVOAAXChunks, TheChunkTableRowByRow)
@@ -267,8 +274,8 @@ TEST(KELVOAAXChunks, ALoadedChunkSavesBackByteForByteAfterTheHostAnswers)
 
 TEST(KELVOAAX, TheAudioCallbackAllocatesNothing)
 {
-  Registered registered;
-  auto instance = registered.Instance(1, 48000.f);
+  AAXPluginDriver driver;
+  ASSERT_TRUE(driver.SetUp(48000.0, 2, 512));
   const auto noise = Noise(512, 3);
   std::vector<float> outL(512), outR(512);
   const float* in[2] = {noise.data(), noise.data()};
@@ -276,9 +283,9 @@ TEST(KELVOAAX, TheAudioCallbackAllocatesNothing)
   long allocations = 0;
   for (int block = 0; block < 400; ++block)
   {
-    instance->UpdateParameter(std::to_string(1 + block % kNumParams).c_str(), (block % 7) / 6.0);
+    driver.Instance()->UpdateParameter(std::to_string(1 + block % kNumParams).c_str(), (block % 7) / 6.0);
     alloc_counter::Scope scope;
-    instance->Render(in, out, 1 + (block * 37) % 512);
+    ASSERT_TRUE(driver.Process(in, out, 1 + (block * 37) % 512));
     allocations += scope.Count();
   }
   EXPECT_EQ(allocations, 0);
