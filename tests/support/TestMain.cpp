@@ -24,6 +24,12 @@ class SeedReporter : public ::testing::EmptyTestEventListener
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);
+  unsigned seed = 0;
+  if (!kelvo_test::ReadSeedVariable(seed))
+  {
+    std::fprintf(stderr, "%s must be a whole number from 0 to 4294967295\n", kelvo_test::kSeedVariable);
+    return 2;
+  }
   if (kelvo_test::BaseSeed() != 0)
     std::printf("Test signals drawn with base seed %u (%s)\n", kelvo_test::BaseSeed(), kelvo_test::kSeedVariable);
   ::testing::UnitTest::GetInstance()->listeners().Append(new SeedReporter);

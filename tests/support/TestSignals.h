@@ -15,16 +15,27 @@ namespace kelvo_test
 /** The environment variable that overrides the base seed. */
 constexpr const char* kSeedVariable = "KELVO_TEST_SEED";
 
-/** The base seed of this run: KELVO_TEST_SEED when it holds a number, else 0. */
+/** Reads KELVO_TEST_SEED: false when it is set but is not a whole number (decimal, or 0x hexadecimal). */
+inline bool ReadSeedVariable(unsigned& seed)
+{
+  seed = 0;
+  const char* text = std::getenv(kSeedVariable);
+  if (!text || !*text)
+    return true;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 0);
+  if (*end != '\0' || *text == '-' || value > 0xFFFFFFFFul)
+    return false;
+  seed = static_cast<unsigned>(value);
+  return true;
+}
+
+/** The base seed of this run: KELVO_TEST_SEED when it holds a whole number, else 0. */
 inline unsigned BaseSeed()
 {
   static const unsigned seed = [] {
-    const char* text = std::getenv(kSeedVariable);
-    if (!text || !*text)
-      return 0u;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 0);
-    return *end == '\0' ? static_cast<unsigned>(value) : 0u;
+    unsigned value = 0;
+    return ReadSeedVariable(value) ? value : 0u;
   }();
   return seed;
 }
