@@ -306,13 +306,13 @@ struct RestoreRow
 };
 
 // The saved state holds Mix 60, Pitch 24, Delay 28 and the host bypass on; the instance restored into has
-// Mix 10, Pitch 12, Delay 9 and the host bypass off.
+// Mix 10, Pitch 12, Delay 9 and the host bypass off. A state that cannot be read whole changes nothing.
 const RestoreRow kRestoreRows[] = {
   {"Complete", 108, -1, true, 60., 24., 28., 1.},
   {"TrailingBytesIgnored", 148, -1, true, 60., 24., 28., 1.},
-  {"NoFlag_ParametersStay", 104, -1, false, 60., 24., 28., 0.},
-  {"HalfBlock_PitchToItsMinimum", 52, -1, false, 60., 5., 9., 0.},
-  {"FlagUnreadable", 108, 104, false, 60., 24., 28., 0.},
+  {"NoFlag_NothingChanges", 104, -1, false, 10., 12., 9., 0.},
+  {"HalfBlock_NothingChanges", 52, -1, false, 10., 12., 9., 0.},
+  {"FlagUnreadable", 108, 104, false, 10., 12., 9., 0.},
   {"UnreadableStream", 108, 0, false, 10., 12., 9., 0.},
 };
 

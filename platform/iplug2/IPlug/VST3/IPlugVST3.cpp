@@ -30,8 +30,38 @@ struct ProcessScope
   #define IPLUG_PROCESS_SCOPE() ((void)0)
 #endif
 
-constexpr int32 kStateReadSize = 128; // setState reads the host's stream in steps of this many bytes
+constexpr int kStateFlagSize = 4; // the host bypass flag after the parameter block, a 32-bit integer
 constexpr double kLowestSampleRate = 1000.; // below this no host runs; the engine's buffers would vanish
+
+// Host streams may move fewer bytes per call than asked (a legal answer); these loop until the whole count
+// has moved. A call that fails or moves nothing ends the loop: a stream at its end, or a broken one.
+int32 ReadFully(IBStream& stream, void* buffer, int32 numBytes)
+{
+  auto* p = static_cast<uint8*>(buffer);
+  int32 done = 0;
+  while (done < numBytes)
+  {
+    int32 n = 0;
+    if (stream.read(p + done, numBytes - done, &n) != kResultOk || n <= 0)
+      break;
+    done += std::min(n, numBytes - done);
+  }
+  return done;
+}
+
+bool WriteFully(IBStream& stream, const void* buffer, int32 numBytes)
+{
+  auto* p = static_cast<uint8*>(const_cast<void*>(buffer));
+  int32 done = 0;
+  while (done < numBytes)
+  {
+    int32 n = 0;
+    if (stream.write(p + done, numBytes - done, &n) != kResultOk || n <= 0)
+      return false;
+    done += std::min(n, numBytes - done);
+  }
+  return true;
+}
 
 Vst::SpeakerArrangement ArrangementFor(int nChans)
 {
@@ -127,45 +157,33 @@ tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
   chunk.Put(&bypassed);
 
   // A host stream that cannot take the whole state is reported, not mistaken for a saved state.
-  int32 written = 0;
-  if (state->write(chunk.GetData(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
-    return kResultFalse;
-  return kResultOk;
+  return WriteFully(*state, chunk.GetData(), chunk.Size()) ? kResultOk : kResultFalse;
 }
 
-// Reads the whole stream, applies the parameter block, then reads the host bypass flag right after the
-// values that were read. The parameters stay applied when the flag cannot be read; the controller side
-// and the editor are brought up to date only after a complete restore.
+// Reads exactly the state's bytes, sequentially: the parameter block, then the host bypass flag. Nothing
+// needs seek or tell, so streams that cannot position work, and the bytes after the state stay unread for
+// the host. A state that cannot be read whole is refused before anything is applied, so that a refused
+// restore leaves the processor, the controller and the editor as they were.
 tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
 {
   IPLUG_ASSERT_NOT_AUDIO_THREAD();
   if (!state)
     return kInvalidArgument;
 
-  // Positions are relative to where the host's stream starts for us.
-  int64 start = 0;
-  if (state->tell(&start) != kResultOk || start < 0)
-    start = 0;
-
+  IByteChunk current;
+  SerializeState(current);
+  const int blockSize = current.Size();
   IByteChunk chunk;
-  uint8 buffer[kStateReadSize];
-  for (;;)
-  {
-    int32 nRead = 0;
-    if (state->read(buffer, kStateReadSize, &nRead) != kResultOk || nRead <= 0)
-      break;
-    chunk.PutBytes(buffer, std::min(nRead, kStateReadSize));
-  }
-
-  const int pos = UnserializeState(chunk, 0);
-
-  uint8 flagBytes[4] = {};
-  int32 nRead = 0;
-  if (pos < 0 || state->seek(start + pos, IBStream::kIBSeekSet, nullptr) != kResultOk ||
-      state->read(flagBytes, 4, &nRead) != kResultOk || nRead != 4)
+  chunk.Resize(blockSize + kStateFlagSize);
+  if (ReadFully(*state, chunk.GetData(), chunk.Size()) != chunk.Size())
     return kResultFalse;
-  const int32 flag = static_cast<int32>(static_cast<uint32>(flagBytes[0]) | (static_cast<uint32>(flagBytes[1]) << 8) |
-                                        (static_cast<uint32>(flagBytes[2]) << 16) | (static_cast<uint32>(flagBytes[3]) << 24));
+
+  int32 flag = 0;
+  if (chunk.Get(&flag, blockSize) < 0)
+    return kResultFalse;
+  chunk.Resize(blockSize);
+  if (UnserializeState(chunk, 0) != blockSize)
+    return kResultFalse; // cannot happen with a whole block; kept so that a short read is never reported as a restore
 
   // The flag is the processor's bypass state as well as the controller's switch.
   SetBypassed(flag != 0);
