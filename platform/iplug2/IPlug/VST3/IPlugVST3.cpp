@@ -223,6 +223,7 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
   processSetup = setup;
   SetupProcessing(setup);
   OnReset();
+  SetProcessingReady();
   return kResultOk;
 }
 
@@ -237,6 +238,13 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
 tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 {
   IPLUG_PROCESS_SCOPE();
+  // A host that processes before a completed set-up gets silence and a failure instead of a plug-in
+  // running on buffers that were never sized for its rate.
+  if (!IsProcessingReady())
+  {
+    SilenceOutputs(data);
+    return kNotInitialized;
+  }
   ProcessParameterChanges(data);
   ProcessAudio(data);
   return kResultOk;
@@ -248,13 +256,16 @@ tresult PLUGIN_API IPlugVST3::setComponentState(IBStream*) { return kResultOk; }
 
 // Host edits on the controller side: a plug-in parameter takes the value and the editor follows at once,
 // while the change handler sees it with the next audio block. "Preset" recalls the factory preset
-// round((n - 1) x value), halves away from zero; an index outside the list recalls nothing.
+// round((n - 1) x value), halves away from zero; an index outside the list recalls nothing. A NaN is
+// refused and changes nothing; every parameter stores the value limited to 0..1.
 tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
 {
+  if (std::isnan(value))
+    return kInvalidArgument;
   if (id < static_cast<Vst::ParamID>(NParams()))
   {
     const int paramIdx = static_cast<int>(id);
-    GetParam(paramIdx)->SetNormalized(value < 0. ? 0. : (value > 1. ? 1. : value));
+    GetParam(paramIdx)->SetNormalized(Vst::LimitNormalized(value));
     OnParamChangeUI(paramIdx, kHost);
     SendParameterValueFromDelegate(paramIdx, GetParam(paramIdx)->GetNormalized(), true);
     return kResultOk;

@@ -1,5 +1,7 @@
 #include "IPlugVST3_ProcessorBase.h"
 
+#include <cmath>
+
 using namespace Steinberg;
 namespace Vst = Steinberg::Vst;
 
@@ -57,7 +59,7 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(Vst::ProcessData& data)
       continue;
     int32 offset = 0;
     Vst::ParamValue value = 0.;
-    if (pQueue->getPoint(nPoints - 1, offset, value) != kResultOk)
+    if (pQueue->getPoint(nPoints - 1, offset, value) != kResultOk || std::isnan(value))
       continue;
 
     const Vst::ParamID id = pQueue->getParameterId();
@@ -104,6 +106,32 @@ void IPlugVST3ProcessorBase::ProcessTyped(T** inputs, int nInputs, T** outputs, 
     PassThroughBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
   else
     ProcessBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
+}
+
+namespace {
+template <typename T>
+void SilenceChannels(T** channels, int nChannels, int nFrames)
+{
+  for (int c = 0; channels && c < nChannels; ++c)
+  {
+    if (channels[c])
+      std::fill(channels[c], channels[c] + nFrames, T(0));
+  }
+}
+} // namespace
+
+void IPlugVST3ProcessorBase::SilenceOutputs(Vst::ProcessData& data)
+{
+  if (data.numSamples <= 0 || !data.outputs)
+    return;
+  for (int32 b = 0; b < data.numOutputs; ++b)
+  {
+    Vst::AudioBusBuffers& bus = data.outputs[b];
+    if (data.symbolicSampleSize == Vst::kSample64)
+      SilenceChannels(bus.channelBuffers64, bus.numChannels, data.numSamples);
+    else
+      SilenceChannels(bus.channelBuffers32, bus.numChannels, data.numSamples);
+  }
 }
 
 END_IPLUG_NAMESPACE
