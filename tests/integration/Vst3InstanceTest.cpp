@@ -54,7 +54,7 @@ const ParamRow kParamRows[] = {
   {11, "LoCut", "", 1, 0x9, 0.},
   {12, "Swap L<>R", "", 1, 0x9, 0.},
   {65536, "Bypass", "", 1, 0x10009, 0.},
-  {65537, "Preset", "", 12, 0x8000, 0.},
+  {65537, "Preset", "", 12, 0x8008, 0.}, // a program change and a list
 };
 
 TEST_F(Vst3Instance, ParametersAsTheHostSeesThem)

@@ -87,7 +87,8 @@ ParamValue IPlugVST3Parameter::toNormalized(ParamValue plainValue) const
 }
 
 IPlugVST3PresetParameter::IPlugVST3PresetParameter(ParamID id, int nPresets, const void* owner, NameFunc nameFunc)
-: Parameter("Preset", id, "", 0., nPresets > 1 ? nPresets - 1 : 0, ParameterInfo::kIsProgramChange, kRootUnitId)
+: Parameter("Preset", id, "", 0., nPresets > 1 ? nPresets - 1 : 0, ParameterInfo::kIsProgramChange | ParameterInfo::kIsList,
+            kRootUnitId)
 , mOwner(owner)
 , mNameFunc(nameFunc)
 {
