@@ -82,7 +82,6 @@ void IPlugVST3ProcessorBase::ProcessAudio(Vst::ProcessData& data)
     return;
 
   Vst::AudioBusBuffers& out = data.outputs[0];
-  out.silenceFlags = 0;
   const int nOut = out.numChannels;
   int nIn = 0;
   Vst::AudioBusBuffers* pIn = data.numInputs > 0 ? data.inputs : nullptr;
@@ -93,6 +92,7 @@ void IPlugVST3ProcessorBase::ProcessAudio(Vst::ProcessData& data)
     ProcessTyped<double>(pIn ? pIn->channelBuffers64 : nullptr, nIn, out.channelBuffers64, nOut, nFrames);
   else
     ProcessTyped<float>(pIn ? pIn->channelBuffers32 : nullptr, nIn, out.channelBuffers32, nOut, nFrames);
+  SetOutputSilenceFlags(out, data.symbolicSampleSize, nFrames);
 }
 
 template <typename T>
@@ -118,6 +118,24 @@ void SilenceChannels(T** channels, int nChannels, int nFrames)
       std::fill(channels[c], channels[c] + nFrames, T(0));
   }
 }
+
+template <typename T>
+uint64 SilentChannels(T** channels, int nChannels, int nFrames)
+{
+  uint64 flags = 0;
+  for (int c = 0; channels && c < std::min(nChannels, 64); ++c)
+  {
+    const T* p = channels[c];
+    if (!p)
+      continue;
+    bool silent = true;
+    for (int i = 0; silent && i < nFrames; ++i)
+      silent = p[i] == T(0);
+    if (silent)
+      flags |= uint64(1) << c;
+  }
+  return flags;
+}
 } // namespace
 
 void IPlugVST3ProcessorBase::SilenceOutputs(Vst::ProcessData& data)
@@ -131,7 +149,14 @@ void IPlugVST3ProcessorBase::SilenceOutputs(Vst::ProcessData& data)
       SilenceChannels(bus.channelBuffers64, bus.numChannels, data.numSamples);
     else
       SilenceChannels(bus.channelBuffers32, bus.numChannels, data.numSamples);
+    SetOutputSilenceFlags(bus, data.symbolicSampleSize, data.numSamples);
   }
+}
+
+void IPlugVST3ProcessorBase::SetOutputSilenceFlags(Vst::AudioBusBuffers& bus, int32 symbolicSampleSize, int nFrames)
+{
+  bus.silenceFlags = symbolicSampleSize == Vst::kSample64 ? SilentChannels(bus.channelBuffers64, bus.numChannels, nFrames)
+                                                          : SilentChannels(bus.channelBuffers32, bus.numChannels, nFrames);
 }
 
 END_IPLUG_NAMESPACE

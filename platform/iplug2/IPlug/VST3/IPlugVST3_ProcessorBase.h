@@ -31,8 +31,8 @@ public:
   void SetProcessingReady() { mProcessingReady.store(true, std::memory_order_release); }
   bool IsProcessingReady() const { return mProcessingReady.load(std::memory_order_acquire); }
 
-  /** Writes silence into every output channel the host passed (a block that cannot be processed). Audio
-   *  thread; never allocates. */
+  /** Writes silence into every output channel the host passed and marks them silent (a block that cannot
+   *  be processed). Audio thread; never allocates. */
   static void SilenceOutputs(Steinberg::Vst::ProcessData& data);
 
   /** Applies the parameter changes that came with a block before it is processed: for each parameter its
@@ -41,8 +41,12 @@ public:
   void ProcessParameterChanges(Steinberg::Vst::ProcessData& data);
 
   /** Runs the block through the plug-in, or copies input to output without delay while the host bypass
-   *  is engaged (a single input feeds both outputs). Audio thread; never allocates. */
+   *  is engaged (a single input feeds both outputs), then sets the output's silence flags. Audio thread;
+   *  never allocates. */
   void ProcessAudio(Steinberg::Vst::ProcessData& data);
+
+  /** The output silence flags: the bit of each channel whose block is all zeros, no other bit. */
+  static void SetOutputSilenceFlags(Steinberg::Vst::AudioBusBuffers& bus, Steinberg::int32 symbolicSampleSize, int nFrames);
 
 private:
   template <typename T>
