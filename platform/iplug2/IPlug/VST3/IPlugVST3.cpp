@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #if defined(IPLUG_EDITOR)
   #include "IPlugVST3_View.h"
 #endif
@@ -296,6 +297,24 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 bool IPlugVST3::EditorResizeFromUI(int viewWidth, int viewHeight, bool)
 {
   return mAttachedView && mAttachedView->RequestResize(viewWidth, viewHeight);
+}
+
+bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y)
+{
+  if (!componentHandler || !mAttachedView || paramIdx < 0 || paramIdx >= NParams())
+    return false;
+  Vst::IComponentHandler3* pHandler3 = nullptr;
+  if (componentHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&pHandler3)) != kResultOk ||
+      !pHandler3)
+    return false;
+  const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);
+  Vst::IContextMenu* pMenu = pHandler3->createContextMenu(mAttachedView, &id);
+  pHandler3->release();
+  if (!pMenu)
+    return false;
+  pMenu->popup(x, y);
+  pMenu->release();
+  return true;
 }
 #endif
 
