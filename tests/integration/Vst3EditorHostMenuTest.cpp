@@ -1,8 +1,10 @@
 // The editor and the host around it, on a private Xvfb: a right-click on a knob opens the host's context
-// menu for the knob's parameter (host/ offers IComponentHandler3 and runs the item chosen).
+// menu for the knob's parameter (host/ offers IComponentHandler3 and runs the item chosen), and the
+// keyboard focus goes back to the host's window when a value entry closes.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <memory>
 #include <string>
@@ -60,6 +62,14 @@ protected:
       ADD_FAILURE() << "X error: " << error;
   }
 
+  Window Focus()
+  {
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(x.D(), &focus, &revertTo);
+    return focus;
+  }
+
   XHost x;
   RunLoop loop;
   std::unique_ptr<kelvo::host::Vst3Module> module;
@@ -111,4 +121,26 @@ TEST_F(Vst3EditorHost, RightClickWithAnOlderHostDoesNothing)
   EXPECT_EQ(0.8, plug->GetNormalized(mix));
   EXPECT_NE(kResultTrue, window->View()->onKeyDown(u'5', 0, 0)) << "no value entry opened";
   plug->Controller()->setComponentHandler(&plug->Handler());
+}
+
+// The value entry takes the keyboard focus from the host's window; committing or cancelling it gives the
+// focus back, so that the host's own keys work again.
+TEST_F(Vst3EditorHost, FocusGoesBackToTheHostWhenTheValueEntryCloses)
+{
+  for (const KeySym closingKey : {KeySym(XK_Return), KeySym(XK_Escape)})
+  {
+    SCOPED_TRACE(closingKey == XK_Return ? "Return" : "Escape");
+    XSetInputFocus(x.D(), window->WindowID(), RevertToParent, CurrentTime);
+    x.Sync();
+    ASSERT_EQ(window->WindowID(), Focus());
+
+    x.Click(window->WindowID(), kMixX, kMixY);
+    x.Click(window->WindowID(), kMixX, kMixY);
+    ASSERT_TRUE(loop.RunUntil([&] { return Focus() != window->WindowID(); })) << "the value entry took no focus";
+    ASSERT_EQ(kResultTrue, window->View()->onKeyDown(u'5', 0, 0)) << "a value entry is open";
+
+    x.TypeKey(closingKey);
+    EXPECT_TRUE(loop.RunUntil([&] { return Focus() == window->WindowID(); })) << "focus stayed on " << Focus();
+    EXPECT_NE(kResultTrue, window->View()->onKeyDown(u'5', 0, 0)) << "the entry closed";
+  }
 }
