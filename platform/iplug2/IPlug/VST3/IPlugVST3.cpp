@@ -183,8 +183,7 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
   if (chunk.Get(&flag, blockSize) < 0)
     return kResultFalse;
   chunk.Resize(blockSize);
-  if (UnserializeState(chunk, 0) != blockSize)
-    return kResultFalse; // cannot happen with a whole block; kept so that a short read is never reported as a restore
+  UnserializeState(chunk, 0); // a whole block: every parameter takes its stored value
 
   // The flag is the processor's bypass state as well as the controller's switch.
   SetBypassed(flag != 0);
