@@ -1,5 +1,6 @@
 // The VST3 module's own side: module hooks, the factory with KELVO's one class, and instance creation.
 #include <cstring>
+#include <mutex>
 
 #include "IPlug_include_in_plug_hdr.h"
 #include "config.h"
@@ -36,8 +37,11 @@ void CopyText(char8* dst, const char* src, size_t size)
 
 // Each call hands the caller one reference to the module's factory. A new factory is made (and the class
 // registered again) only when none exists; the two description records are built once per process.
+// Hosts may call this from several threads at once, also while another thread gives back the last
+// reference: the whole call runs under the factory's mutex, under which the last release unpublishes it.
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* GetPluginFactory()
 {
+  std::lock_guard<std::mutex> lock(gPluginFactoryMutex);
   if (gPluginFactory)
   {
     gPluginFactory->addRef();

@@ -143,6 +143,17 @@ tresult PLUGIN_API HostApplication::createInstance(TUID, TUID, void** obj)
   return kResultFalse;
 }
 
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID _iid, void** obj)
+{
+  if (obj && FUnknownPrivate::iidEqual(_iid, Vst::IComponentHandler3::iid))
+  {
+    addRef();
+    *obj = static_cast<Vst::IComponentHandler3*>(this);
+    return kResultOk;
+  }
+  return HostObject::queryInterface(_iid, obj);
+}
+
 tresult PLUGIN_API ComponentHandler::beginEdit(Vst::ParamID id)
 {
   mEdits.push_back({'b', id, 0.});
@@ -165,6 +176,126 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
 {
   mRestarts.push_back(flags);
   return kResultOk;
+}
+
+namespace {
+// The host's "Reset to Default" of one parameter: sets the parameter's default through the controller.
+// Reference counted, since the plug-in may take it out of the menu and keep it.
+class ResetTarget final : public RefCountedObject<ResetTarget, Vst::IContextMenuTarget>
+{
+public:
+  ResetTarget(Vst::IEditController* controller, Vst::ParamID id) : mController(controller), mId(id) {}
+
+  tresult PLUGIN_API executeMenuItem(int32 tag) override
+  {
+    if (tag != ComponentHandler::kResetToDefaultTag || !mController)
+      return kResultFalse;
+    for (int32 i = 0; i < mController->getParameterCount(); ++i)
+    {
+      Vst::ParameterInfo info{};
+      if (mController->getParameterInfo(i, info) == kResultOk && info.id == mId)
+        return mController->setParamNormalized(mId, info.defaultNormalizedValue);
+    }
+    return kResultFalse;
+  }
+
+private:
+  Vst::IEditController* mController;
+  Vst::ParamID mId;
+};
+} // namespace
+
+Vst::IContextMenu* PLUGIN_API ComponentHandler::createContextMenu(IPlugView*, const Vst::ParamID* paramID)
+{
+  auto* menu = new ContextMenu(*this, paramID != nullptr, paramID ? *paramID : Vst::kNoParamId);
+  if (paramID)
+  {
+    Vst::IContextMenuItem item{};
+    str8ToStr16(item.name, "Reset to Default", 128);
+    item.tag = kResetToDefaultTag;
+    auto* target = new ResetTarget(mController, *paramID);
+    menu->addItem(item, target);
+    target->release(); // the menu holds it now
+  }
+  return menu;
+}
+
+int ComponentHandler::Show(MenuShown menu)
+{
+  menu.chosen = mChooser ? mChooser(menu) : -1;
+  mMenus.push_back(menu);
+  return menu.chosen;
+}
+
+ContextMenu::ContextMenu(ComponentHandler& handler, bool forParam, Vst::ParamID id)
+: mHandler(handler)
+, mForParam(forParam)
+, mId(id)
+{
+}
+
+ContextMenu::~ContextMenu()
+{
+  for (auto& entry : mEntries)
+  {
+    if (entry.target)
+      entry.target->release();
+  }
+}
+
+tresult PLUGIN_API ContextMenu::getItem(int32 index, Item& item, Vst::IContextMenuTarget** target)
+{
+  if (index < 0 || index >= getItemCount())
+    return kInvalidArgument;
+  const Entry& entry = mEntries[static_cast<size_t>(index)];
+  item = entry.item;
+  if (target)
+  {
+    *target = entry.target;
+    if (entry.target)
+      entry.target->addRef();
+  }
+  return kResultOk;
+}
+
+tresult PLUGIN_API ContextMenu::addItem(const Item& item, Vst::IContextMenuTarget* target)
+{
+  if (target)
+    target->addRef();
+  mEntries.push_back({item, target});
+  return kResultOk;
+}
+
+tresult PLUGIN_API ContextMenu::removeItem(const Item& item, Vst::IContextMenuTarget* target)
+{
+  for (auto it = mEntries.begin(); it != mEntries.end(); ++it)
+  {
+    if (it->item.tag == item.tag && it->target == target)
+    {
+      if (it->target)
+        it->target->release();
+      mEntries.erase(it);
+      return kResultOk;
+    }
+  }
+  return kResultFalse;
+}
+
+// Shows the items to the host's chooser and runs the chosen one; separators, group ends and disabled items
+// cannot be chosen.
+tresult PLUGIN_API ContextMenu::popup(UCoord x, UCoord y)
+{
+  ComponentHandler::MenuShown shown{mForParam, mId, x, y, {}, -1};
+  for (const auto& entry : mEntries)
+    shown.items.push_back(ToUtf8(entry.item.name));
+  const int chosen = mHandler.Show(std::move(shown));
+  if (chosen < 0 || chosen >= getItemCount())
+    return kResultOk;
+  const Entry& entry = mEntries[static_cast<size_t>(chosen)];
+  const int32 unselectable = Item::kIsSeparator | Item::kIsDisabled;
+  if ((entry.item.flags & unselectable) || !entry.target)
+    return kResultFalse;
+  return entry.target->executeMenuItem(entry.item.tag);
 }
 
 std::string ToUtf8(const char16* text)

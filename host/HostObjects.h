@@ -6,16 +6,35 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 namespace kelvo::host {
+
+/** queryInterface of an object that offers FUnknown and one interface. */
+template <class Interface>
+Steinberg::tresult QueryOne(Interface* self, const Steinberg::TUID _iid, void** obj)
+{
+  if (!obj)
+    return Steinberg::kInvalidArgument;
+  if (Steinberg::FUnknownPrivate::iidEqual(_iid, Steinberg::FUnknown::iid) ||
+      Steinberg::FUnknownPrivate::iidEqual(_iid, Interface::iid))
+  {
+    self->addRef();
+    *obj = self;
+    return Steinberg::kResultOk;
+  }
+  *obj = nullptr;
+  return Steinberg::kNoInterface;
+}
 
 /** FUnknown for an object that implements one interface and is owned by the host code. */
 template <class Interface>
@@ -24,17 +43,7 @@ class HostObject : public Interface
 public:
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override
   {
-    if (!obj)
-      return Steinberg::kInvalidArgument;
-    if (Steinberg::FUnknownPrivate::iidEqual(_iid, Steinberg::FUnknown::iid) ||
-        Steinberg::FUnknownPrivate::iidEqual(_iid, Interface::iid))
-    {
-      addRef();
-      *obj = static_cast<Interface*>(this);
-      return Steinberg::kResultOk;
-    }
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
+    return QueryOne<Interface>(this, _iid, obj);
   }
   Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefCount; }
   Steinberg::uint32 PLUGIN_API release() override { return --mRefCount; }
@@ -136,8 +145,69 @@ private:
   std::string mName;
 };
 
-/** Records the plug-in's edit gestures and restart requests. Called on the plug-in's threads. */
-class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>
+/** FUnknown for an object that implements one interface and that the plug-in may keep: it deletes itself
+ *  (as Derived) with its last reference. */
+template <class Derived, class Interface>
+class RefCountedObject : public Interface
+{
+public:
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override
+  {
+    return QueryOne<Interface>(this, _iid, obj);
+  }
+  Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+  Steinberg::uint32 PLUGIN_API release() override
+  {
+    const Steinberg::uint32 count = --mRefCount;
+    if (count == 0)
+      delete static_cast<Derived*>(this);
+    return count;
+  }
+
+protected:
+  RefCountedObject() = default;
+  ~RefCountedObject() = default;
+
+private:
+  std::atomic<Steinberg::uint32> mRefCount{1};
+};
+
+class ComponentHandler;
+
+/** A context menu the host makes for the plug-in: the host's own items, then those the plug-in adds. Its
+ *  popup shows the items through the handler (see ComponentHandler::SetMenuChooser) and runs the chosen
+ *  one. Reference counted: it deletes itself with its last reference. */
+class ContextMenu final : public RefCountedObject<ContextMenu, Steinberg::Vst::IContextMenu>
+{
+public:
+  ContextMenu(ComponentHandler& handler, bool forParam, Steinberg::Vst::ParamID id);
+
+  Steinberg::int32 PLUGIN_API getItemCount() override { return static_cast<Steinberg::int32>(mEntries.size()); }
+  Steinberg::tresult PLUGIN_API getItem(Steinberg::int32 index, Item& item, Steinberg::Vst::IContextMenuTarget** target) override;
+  Steinberg::tresult PLUGIN_API addItem(const Item& item, Steinberg::Vst::IContextMenuTarget* target) override;
+  Steinberg::tresult PLUGIN_API removeItem(const Item& item, Steinberg::Vst::IContextMenuTarget* target) override;
+  Steinberg::tresult PLUGIN_API popup(Steinberg::UCoord x, Steinberg::UCoord y) override;
+
+private:
+  struct Entry
+  {
+    Item item;
+    Steinberg::Vst::IContextMenuTarget* target; // one reference held, or null
+  };
+
+  friend class RefCountedObject<ContextMenu, Steinberg::Vst::IContextMenu>;
+  ~ContextMenu();
+
+  ComponentHandler& mHandler;
+  bool mForParam;
+  Steinberg::Vst::ParamID mId;
+  std::vector<Entry> mEntries;
+};
+
+/** Records the plug-in's edit gestures, restart requests and context menus. Called on the plug-in's
+ *  threads. It offers IComponentHandler3: a parameter's menu starts with the host's item "Reset to
+ *  Default" (which sets the parameter's default through the controller, see SetController). */
+class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>, public Steinberg::Vst::IComponentHandler3
 {
 public:
   struct Edit
@@ -147,22 +217,60 @@ public:
     Steinberg::Vst::ParamValue value;
   };
 
+  /** A menu the plug-in popped up: for which parameter, where, its items' names, and the index chosen (-1: none). */
+  struct MenuShown
+  {
+    bool forParam;
+    Steinberg::Vst::ParamID id;
+    int x, y;
+    std::vector<std::string> items;
+    int chosen;
+  };
+  /** Picks the item to run from a menu that pops up (its index), or -1 for none. */
+  using MenuChooser = std::function<int(const MenuShown& menu)>;
+
+  /** The host's item of a parameter's menu. */
+  static constexpr Steinberg::int32 kResetToDefaultTag = 1;
+
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID _iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override { return HostObject::addRef(); }
+  Steinberg::uint32 PLUGIN_API release() override { return HostObject::release(); }
+
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized) override;
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
+  // IComponentHandler3
+  Steinberg::Vst::IContextMenu* PLUGIN_API createContextMenu(Steinberg::IPlugView* plugView,
+                                                             const Steinberg::Vst::ParamID* paramID) override;
+
+  /** The controller whose parameters the host's own menu items act on (not referenced; may be null). */
+  void SetController(Steinberg::Vst::IEditController* controller) { mController = controller; }
+  /** Without a chooser a menu that pops up is recorded and nothing is run. */
+  void SetMenuChooser(MenuChooser chooser) { mChooser = std::move(chooser); }
+
   const std::vector<Steinberg::int32>& Restarts() const { return mRestarts; }
   const std::vector<Edit>& Edits() const { return mEdits; }
+  const std::vector<MenuShown>& Menus() const { return mMenus; }
   void Clear()
   {
     mRestarts.clear();
     mEdits.clear();
+    mMenus.clear();
   }
 
 private:
+  friend class ContextMenu;
+
+  /** Records the menu and returns the index chosen. */
+  int Show(MenuShown menu);
+
   std::vector<Steinberg::int32> mRestarts;
   std::vector<Edit> mEdits;
+  std::vector<MenuShown> mMenus;
+  MenuChooser mChooser;
+  Steinberg::Vst::IEditController* mController = nullptr;
 };
 
 /** UTF-16 interface text as UTF-8. */

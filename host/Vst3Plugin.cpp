@@ -93,6 +93,7 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::Create(Vst3Module& module, int classInde
     error = "the plug-in has no edit controller";
     return nullptr;
   }
+  plug->mHandler.SetController(plug->mController);
   plug->mController->setComponentHandler(&plug->mHandler);
   plug->mUnits = Query<Vst::IUnitInfo>(plug->mController);
 

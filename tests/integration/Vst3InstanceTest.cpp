@@ -80,7 +80,7 @@ const ParamRow kParamRows[] = {
   {11, "LoCut", "", 1, 0x9, 0.},
   {12, "Swap L<>R", "", 1, 0x9, 0.},
   {65536, "Bypass", "", 1, 0x10009, 0.},
-  {65537, "Preset", "", 12, 0x8000, 0.},
+  {65537, "Preset", "", 12, 0x8008, 0.}, // a program change and a list
 };
 
 TEST_F(Vst3Instance, ParametersAsTheHostSeesThem)
@@ -333,13 +333,13 @@ struct RestoreRow
 };
 
 // The saved state holds Mix 60, Pitch 24, Delay 28 and the host bypass on; the instance restored into has
-// Mix 10, Pitch 12, Delay 9 and the host bypass off.
+// Mix 10, Pitch 12, Delay 9 and the host bypass off. A state that cannot be read whole changes nothing.
 const RestoreRow kRestoreRows[] = {
   {"Complete", 108, -1, true, 60., 24., 28., 1.},
   {"TrailingBytesIgnored", 148, -1, true, 60., 24., 28., 1.},
-  {"NoFlag_ParametersStay", 104, -1, false, 60., 24., 28., 0.},
-  {"HalfBlock_PitchToItsMinimum", 52, -1, false, 60., 5., 9., 0.},
-  {"FlagUnreadable", 108, 104, false, 60., 24., 28., 0.},
+  {"NoFlag_NothingChanges", 104, -1, false, 10., 12., 9., 0.},
+  {"HalfBlock_NothingChanges", 52, -1, false, 10., 12., 9., 0.},
+  {"FlagUnreadable", 108, 104, false, 10., 12., 9., 0.},
   {"UnreadableStream", 108, 0, false, 10., 12., 9., 0.},
 };
 

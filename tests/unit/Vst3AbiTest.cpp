@@ -10,6 +10,7 @@
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -48,6 +49,9 @@ TEST(Vst3Abi, InterfaceIdentifiersMatchThePublishedOnes)
     {"IEditController", Vst::IEditController::iid, "DCD7BBE37742448DA874AACC979C759E"},
     {"IComponentHandler", Vst::IComponentHandler::iid, "93A0BEA30BD045DB8E890B0CC1E46AC6"},
     {"IComponentHandler2", Vst::IComponentHandler2::iid, "F040B4B3A36045ECABCDC045B4D5A2CC"},
+    {"IComponentHandler3", Vst::IComponentHandler3::iid, "69F11617D26B400DA4B6B9647B6EBBAB"},
+    {"IContextMenu", Vst::IContextMenu::iid, "2E93C8630C9C458897DBECF5AD17817D"},
+    {"IContextMenuTarget", Vst::IContextMenuTarget::iid, "3CDF2E7585D34144BF86D36BD7C4894D"},
     {"IParamValueQueue", Vst::IParamValueQueue::iid, "01263A18ED074F6F98C9D3564686F9BA"},
     {"IParameterChanges", Vst::IParameterChanges::iid, "A47796630BB64A56B44384A8466FEB9D"},
     {"IEventList", Vst::IEventList::iid, "3A2C4214346349FEB2C4F397B9695A44"},

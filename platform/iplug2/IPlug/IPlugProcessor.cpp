@@ -157,6 +157,7 @@ void IPlugProcessor::PrepareProcessing(int maxBlockSize)
 {
   if (maxBlockSize <= 0)
     maxBlockSize = DEFAULT_BLOCK_SIZE;
+  maxBlockSize = std::min(maxBlockSize, kMaxPreparedFrames);
   if (maxBlockSize <= mScratchFrames)
     return;
   const size_t n = static_cast<size_t>(maxBlockSize);

@@ -63,16 +63,21 @@ public:
   void SetBlockSize(int blockSize);
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
 
-  /** Sizes the conversion buffers for blocks of up to maxBlockSize frames. Set-up time; may allocate. */
+  /** Sizes the conversion buffers for blocks of up to maxBlockSize frames, and no more than
+   *  kMaxPreparedFrames: hosts may announce any size, and longer blocks run in pieces. Set-up time; may
+   *  allocate. */
   void PrepareProcessing(int maxBlockSize);
+  static constexpr int kMaxPreparedFrames = 8192;
 
-  /** Runs ProcessBlock over host buffers of 32- or 64-bit samples. Missing inputs read silence, missing
-   *  outputs are discarded; 32-bit buffers are converted through the prepared buffers, in pieces when a
-   *  block is longer than prepared. Never allocates. Audio thread. */
+  /** Runs ProcessBlock over host buffers of 32- or 64-bit samples. Missing inputs (beyond nInputs, or a
+   *  null channel pointer) read silence, missing outputs are discarded; 32-bit buffers, and 64-bit ones
+   *  with a channel missing, are converted through the prepared buffers, in pieces when a block is longer
+   *  than prepared. Never allocates. Audio thread. */
   template <typename T>
   void ProcessBuffers(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
 
-  /** Copies the input to the output without delay (host bypass); a single input feeds every output. */
+  /** Copies the input to the output without delay (host bypass); a single input feeds every output. A null
+   *  input reads as silence and a null output is skipped. */
   template <typename T>
   static void PassThroughBuffers(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
 
@@ -116,7 +121,12 @@ void IPlugProcessor::ProcessBuffers(T** inputs, int nInputs, T** outputs, int nO
 
   if constexpr (std::is_same<T, double>::value)
   {
-    if (nInputs >= nIn && nOutputs >= nOut)
+    bool allThere = nInputs >= nIn && nOutputs >= nOut;
+    for (int c = 0; allThere && c < nIn; ++c)
+      allThere = inputs[c] != nullptr;
+    for (int c = 0; allThere && c < nOut; ++c)
+      allThere = outputs[c] != nullptr;
+    if (allThere)
     {
       for (int c = 0; c < nIn; ++c)
         in[c] = inputs[c];
@@ -135,7 +145,7 @@ void IPlugProcessor::ProcessBuffers(T** inputs, int nInputs, T** outputs, int nO
     const int n = std::min(mScratchFrames, nFrames - start);
     for (int c = 0; c < nIn; ++c)
     {
-      if (c < nInputs)
+      if (c < nInputs && inputs[c])
       {
         double* dst = mScratchIn[c].data();
         const T* src = inputs[c] + start;
@@ -147,12 +157,14 @@ void IPlugProcessor::ProcessBuffers(T** inputs, int nInputs, T** outputs, int nO
         in[c] = mSilence.data();
     }
     for (int c = 0; c < nOut; ++c)
-      out[c] = c < nOutputs ? mScratchOut[c].data() : mDiscard.data();
+      out[c] = c < nOutputs && outputs[c] ? mScratchOut[c].data() : mDiscard.data();
 
     ProcessBlock(in, out, n);
 
     for (int c = 0; c < nOut && c < nOutputs; ++c)
     {
+      if (!outputs[c])
+        continue;
       T* dst = outputs[c] + start;
       const double* src = out[c];
       for (int i = 0; i < n; ++i)
@@ -168,12 +180,14 @@ void IPlugProcessor::PassThroughBuffers(T** inputs, int nInputs, T** outputs, in
     return;
   for (int c = 0; c < nOutputs; ++c)
   {
-    if (nInputs <= 0)
+    if (!outputs[c])
+      continue;
+    const T* src = nInputs > 0 ? inputs[c < nInputs ? c : nInputs - 1] : nullptr;
+    if (!src)
     {
       std::fill(outputs[c], outputs[c] + nFrames, T(0));
       continue;
     }
-    const T* src = inputs[c < nInputs ? c : nInputs - 1];
     if (src != outputs[c])
       std::copy(src, src + nFrames, outputs[c]);
   }

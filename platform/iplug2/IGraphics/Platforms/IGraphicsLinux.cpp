@@ -502,6 +502,19 @@ void IGraphicsLinux::SetKeyboardInput(bool take)
     ScopedXErrorTrap trap(mX->display); // refused while the window is not shown
     XSetInputFocus(mX->display, mX->window, RevertToParent, CurrentTime);
   }
+  else
+  {
+    // The host's keys (transport, shortcuts) work again only when the focus goes back to it; left alone it
+    // would stay on this window, which no longer reads keys. Focus that has moved elsewhere meanwhile stays.
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(mX->display, &focus, &revertTo);
+    if (focus == mX->window)
+    {
+      ScopedXErrorTrap trap(mX->display); // refused while the parent is not shown
+      XSetInputFocus(mX->display, mX->parent, RevertToParent, CurrentTime);
+    }
+  }
   XFlush(mX->display);
 }
 

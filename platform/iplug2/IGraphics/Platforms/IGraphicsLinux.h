@@ -88,8 +88,8 @@ private:
   void CopyToWindow(const void* pRegions, int nRegions);
   void DrawOverlay();
   void MarkOverlayDirty(const IRECT& bounds);
-  /** Takes the keyboard focus and key events while a value entry or menu is open, and lets keys go to the host
-   *  again afterwards. */
+  /** Takes the keyboard focus and key events while a value entry or menu is open; afterwards gives the focus
+   *  back to the parent (the host's window), when this window still has it. */
   void SetKeyboardInput(bool take);
 
   // The menu drawn by the surface.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #if defined(IPLUG_EDITOR)
   #include "IPlugVST3_View.h"
 #endif
@@ -30,8 +31,38 @@ struct ProcessScope
   #define IPLUG_PROCESS_SCOPE() ((void)0)
 #endif
 
-constexpr int32 kStateReadSize = 128; // setState reads the host's stream in steps of this many bytes
+constexpr int kStateFlagSize = 4; // the host bypass flag after the parameter block, a 32-bit integer
 constexpr double kLowestSampleRate = 1000.; // below this no host runs; the engine's buffers would vanish
+
+// Host streams may move fewer bytes per call than asked (a legal answer); these loop until the whole count
+// has moved. A call that fails or moves nothing ends the loop: a stream at its end, or a broken one.
+int32 ReadFully(IBStream& stream, void* buffer, int32 numBytes)
+{
+  auto* p = static_cast<uint8*>(buffer);
+  int32 done = 0;
+  while (done < numBytes)
+  {
+    int32 n = 0;
+    if (stream.read(p + done, numBytes - done, &n) != kResultOk || n <= 0)
+      break;
+    done += std::min(n, numBytes - done);
+  }
+  return done;
+}
+
+bool WriteFully(IBStream& stream, const void* buffer, int32 numBytes)
+{
+  auto* p = static_cast<uint8*>(const_cast<void*>(buffer));
+  int32 done = 0;
+  while (done < numBytes)
+  {
+    int32 n = 0;
+    if (stream.write(p + done, numBytes - done, &n) != kResultOk || n <= 0)
+      return false;
+    done += std::min(n, numBytes - done);
+  }
+  return true;
+}
 
 Vst::SpeakerArrangement ArrangementFor(int nChans)
 {
@@ -127,45 +158,32 @@ tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
   chunk.Put(&bypassed);
 
   // A host stream that cannot take the whole state is reported, not mistaken for a saved state.
-  int32 written = 0;
-  if (state->write(chunk.GetData(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
-    return kResultFalse;
-  return kResultOk;
+  return WriteFully(*state, chunk.GetData(), chunk.Size()) ? kResultOk : kResultFalse;
 }
 
-// Reads the whole stream, applies the parameter block, then reads the host bypass flag right after the
-// values that were read. The parameters stay applied when the flag cannot be read; the controller side
-// and the editor are brought up to date only after a complete restore.
+// Reads exactly the state's bytes, sequentially: the parameter block, then the host bypass flag. Nothing
+// needs seek or tell, so streams that cannot position work, and the bytes after the state stay unread for
+// the host. A state that cannot be read whole is refused before anything is applied, so that a refused
+// restore leaves the processor, the controller and the editor as they were.
 tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
 {
   IPLUG_ASSERT_NOT_AUDIO_THREAD();
   if (!state)
     return kInvalidArgument;
 
-  // Positions are relative to where the host's stream starts for us.
-  int64 start = 0;
-  if (state->tell(&start) != kResultOk || start < 0)
-    start = 0;
-
+  IByteChunk current;
+  SerializeState(current);
+  const int blockSize = current.Size();
   IByteChunk chunk;
-  uint8 buffer[kStateReadSize];
-  for (;;)
-  {
-    int32 nRead = 0;
-    if (state->read(buffer, kStateReadSize, &nRead) != kResultOk || nRead <= 0)
-      break;
-    chunk.PutBytes(buffer, std::min(nRead, kStateReadSize));
-  }
-
-  const int pos = UnserializeState(chunk, 0);
-
-  uint8 flagBytes[4] = {};
-  int32 nRead = 0;
-  if (pos < 0 || state->seek(start + pos, IBStream::kIBSeekSet, nullptr) != kResultOk ||
-      state->read(flagBytes, 4, &nRead) != kResultOk || nRead != 4)
+  chunk.Resize(blockSize + kStateFlagSize);
+  if (ReadFully(*state, chunk.GetData(), chunk.Size()) != chunk.Size())
     return kResultFalse;
-  const int32 flag = static_cast<int32>(static_cast<uint32>(flagBytes[0]) | (static_cast<uint32>(flagBytes[1]) << 8) |
-                                        (static_cast<uint32>(flagBytes[2]) << 16) | (static_cast<uint32>(flagBytes[3]) << 24));
+
+  int32 flag = 0;
+  if (chunk.Get(&flag, blockSize) < 0)
+    return kResultFalse;
+  chunk.Resize(blockSize);
+  UnserializeState(chunk, 0); // a whole block: every parameter takes its stored value
 
   // The flag is the processor's bypass state as well as the controller's switch.
   SetBypassed(flag != 0);
@@ -205,6 +223,7 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
   processSetup = setup;
   SetupProcessing(setup);
   OnReset();
+  SetProcessingReady();
   return kResultOk;
 }
 
@@ -219,6 +238,13 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
 tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 {
   IPLUG_PROCESS_SCOPE();
+  // A host that processes before a completed set-up gets silence and a failure instead of a plug-in
+  // running on buffers that were never sized for its rate.
+  if (!IsProcessingReady())
+  {
+    SilenceOutputs(data);
+    return kNotInitialized;
+  }
   ProcessParameterChanges(data);
   ProcessAudio(data);
   return kResultOk;
@@ -230,13 +256,16 @@ tresult PLUGIN_API IPlugVST3::setComponentState(IBStream*) { return kResultOk; }
 
 // Host edits on the controller side: a plug-in parameter takes the value and the editor follows at once,
 // while the change handler sees it with the next audio block. "Preset" recalls the factory preset
-// round((n - 1) x value), halves away from zero; an index outside the list recalls nothing.
+// round((n - 1) x value), halves away from zero; an index outside the list recalls nothing. A NaN is
+// refused and changes nothing; every parameter stores the value limited to 0..1.
 tresult PLUGIN_API IPlugVST3::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
 {
+  if (std::isnan(value))
+    return kInvalidArgument;
   if (id < static_cast<Vst::ParamID>(NParams()))
   {
     const int paramIdx = static_cast<int>(id);
-    GetParam(paramIdx)->SetNormalized(value < 0. ? 0. : (value > 1. ? 1. : value));
+    GetParam(paramIdx)->SetNormalized(Vst::LimitNormalized(value));
     OnParamChangeUI(paramIdx, kHost);
     SendParameterValueFromDelegate(paramIdx, GetParam(paramIdx)->GetNormalized(), true);
     return kResultOk;
@@ -267,6 +296,24 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 bool IPlugVST3::EditorResizeFromUI(int viewWidth, int viewHeight, bool)
 {
   return mAttachedView && mAttachedView->RequestResize(viewWidth, viewHeight);
+}
+
+bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y)
+{
+  if (!componentHandler || !mAttachedView || paramIdx < 0 || paramIdx >= NParams())
+    return false;
+  Vst::IComponentHandler3* pHandler3 = nullptr;
+  if (componentHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&pHandler3)) != kResultOk ||
+      !pHandler3)
+    return false;
+  const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);
+  Vst::IContextMenu* pMenu = pHandler3->createContextMenu(mAttachedView, &id);
+  pHandler3->release();
+  if (!pMenu)
+    return false;
+  pMenu->popup(x, y);
+  pMenu->release();
+  return true;
 }
 #endif
 

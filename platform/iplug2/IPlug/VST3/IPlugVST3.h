@@ -75,6 +75,10 @@ public:
 #if defined(IPLUG_EDITOR)
   /** The editor's corner handle changed its size on screen: the attached view asks the host to follow. */
   bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize) override;
+  /** A right-click on a control bound to a parameter: where the host's component handler offers
+   *  IComponentHandler3, the host's context menu for that parameter pops up at (x, y) in the view's pixels
+   *  and true is returned. User-interface thread. */
+  bool PopupHostContextMenuForParam(int paramIdx, int x, int y) override;
   /** The view that has the editor open, set by the view while it is attached. User-interface thread. */
   void SetAttachedView(IPlugVST3View* pView) { mAttachedView = pView; }
 

@@ -38,8 +38,10 @@ IPlugVST3Parameter::IPlugVST3Parameter(IParam* pParam, ParamID id, UnitID unitID
 
 bool IPlugVST3Parameter::setNormalized(ParamValue v)
 {
+  if (std::isnan(v))
+    return false;
   const double before = mParam->Value();
-  mParam->SetNormalized(v < 0. ? 0. : (v > 1. ? 1. : v));
+  mParam->SetNormalized(LimitNormalized(v));
   return mParam->Value() != before;
 }
 
@@ -54,7 +56,7 @@ void IPlugVST3Parameter::toString(ParamValue valueNormalized, String128 string) 
 
 bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& valueNormalized) const
 {
-  char8 text[128];
+  char8 text[kString128Utf8Size];
   str16ToStr8(text, string, sizeof(text));
   double plain = 0.;
   if (!mParam->MapDisplayText(text, &plain))
@@ -76,8 +78,7 @@ bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& valueNormal
 
 ParamValue IPlugVST3Parameter::toPlain(ParamValue valueNormalized) const
 {
-  const double n = valueNormalized < 0. ? 0. : (valueNormalized > 1. ? 1. : valueNormalized);
-  return mParam->Constrain(mParam->FromNormalized(n));
+  return mParam->Constrain(mParam->FromNormalized(LimitNormalized(valueNormalized)));
 }
 
 ParamValue IPlugVST3Parameter::toNormalized(ParamValue plainValue) const
@@ -86,7 +87,8 @@ ParamValue IPlugVST3Parameter::toNormalized(ParamValue plainValue) const
 }
 
 IPlugVST3PresetParameter::IPlugVST3PresetParameter(ParamID id, int nPresets, const void* owner, NameFunc nameFunc)
-: Parameter("Preset", id, "", 0., nPresets > 1 ? nPresets - 1 : 0, ParameterInfo::kIsProgramChange, kRootUnitId)
+: Parameter("Preset", id, "", 0., nPresets > 1 ? nPresets - 1 : 0, ParameterInfo::kIsProgramChange | ParameterInfo::kIsList,
+            kRootUnitId)
 , mOwner(owner)
 , mNameFunc(nameFunc)
 {
@@ -99,7 +101,7 @@ void IPlugVST3PresetParameter::toString(ParamValue valueNormalized, String128 st
 
 bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& valueNormalized) const
 {
-  char8 text[256];
+  char8 text[kString128Utf8Size];
   str16ToStr8(text, string, sizeof(text));
   for (int i = 0; i <= info.stepCount; ++i)
   {
@@ -114,15 +116,14 @@ bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& value
 
 ParamValue IPlugVST3PresetParameter::toPlain(ParamValue valueNormalized) const
 {
-  return std::round(valueNormalized * info.stepCount);
+  return std::round(LimitNormalized(valueNormalized) * info.stepCount);
 }
 
 ParamValue IPlugVST3PresetParameter::toNormalized(ParamValue plainValue) const
 {
   if (info.stepCount <= 0)
     return 0.;
-  const double n = plainValue / info.stepCount;
-  return n < 0. ? 0. : (n > 1. ? 1. : n);
+  return LimitNormalized(plainValue / info.stepCount);
 }
 
 END_IPLUG_NAMESPACE

@@ -1,5 +1,7 @@
 #include "IPlugVST3_ProcessorBase.h"
 
+#include <cmath>
+
 using namespace Steinberg;
 namespace Vst = Steinberg::Vst;
 
@@ -57,7 +59,7 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(Vst::ProcessData& data)
       continue;
     int32 offset = 0;
     Vst::ParamValue value = 0.;
-    if (pQueue->getPoint(nPoints - 1, offset, value) != kResultOk)
+    if (pQueue->getPoint(nPoints - 1, offset, value) != kResultOk || std::isnan(value))
       continue;
 
     const Vst::ParamID id = pQueue->getParameterId();
@@ -80,7 +82,6 @@ void IPlugVST3ProcessorBase::ProcessAudio(Vst::ProcessData& data)
     return;
 
   Vst::AudioBusBuffers& out = data.outputs[0];
-  out.silenceFlags = 0;
   const int nOut = out.numChannels;
   int nIn = 0;
   Vst::AudioBusBuffers* pIn = data.numInputs > 0 ? data.inputs : nullptr;
@@ -91,6 +92,7 @@ void IPlugVST3ProcessorBase::ProcessAudio(Vst::ProcessData& data)
     ProcessTyped<double>(pIn ? pIn->channelBuffers64 : nullptr, nIn, out.channelBuffers64, nOut, nFrames);
   else
     ProcessTyped<float>(pIn ? pIn->channelBuffers32 : nullptr, nIn, out.channelBuffers32, nOut, nFrames);
+  SetOutputSilenceFlags(out, data.symbolicSampleSize, nFrames);
 }
 
 template <typename T>
@@ -104,6 +106,57 @@ void IPlugVST3ProcessorBase::ProcessTyped(T** inputs, int nInputs, T** outputs, 
     PassThroughBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
   else
     ProcessBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
+}
+
+namespace {
+template <typename T>
+void SilenceChannels(T** channels, int nChannels, int nFrames)
+{
+  for (int c = 0; channels && c < nChannels; ++c)
+  {
+    if (channels[c])
+      std::fill(channels[c], channels[c] + nFrames, T(0));
+  }
+}
+
+template <typename T>
+uint64 SilentChannels(T** channels, int nChannels, int nFrames)
+{
+  uint64 flags = 0;
+  for (int c = 0; channels && c < std::min(nChannels, 64); ++c)
+  {
+    const T* p = channels[c];
+    if (!p)
+      continue;
+    bool silent = true;
+    for (int i = 0; silent && i < nFrames; ++i)
+      silent = p[i] == T(0);
+    if (silent)
+      flags |= uint64(1) << c;
+  }
+  return flags;
+}
+} // namespace
+
+void IPlugVST3ProcessorBase::SilenceOutputs(Vst::ProcessData& data)
+{
+  if (data.numSamples <= 0 || !data.outputs)
+    return;
+  for (int32 b = 0; b < data.numOutputs; ++b)
+  {
+    Vst::AudioBusBuffers& bus = data.outputs[b];
+    if (data.symbolicSampleSize == Vst::kSample64)
+      SilenceChannels(bus.channelBuffers64, bus.numChannels, data.numSamples);
+    else
+      SilenceChannels(bus.channelBuffers32, bus.numChannels, data.numSamples);
+    SetOutputSilenceFlags(bus, data.symbolicSampleSize, data.numSamples);
+  }
+}
+
+void IPlugVST3ProcessorBase::SetOutputSilenceFlags(Vst::AudioBusBuffers& bus, int32 symbolicSampleSize, int nFrames)
+{
+  bus.silenceFlags = symbolicSampleSize == Vst::kSample64 ? SilentChannels(bus.channelBuffers64, bus.numChannels, nFrames)
+                                                          : SilentChannels(bus.channelBuffers32, bus.numChannels, nFrames);
 }
 
 END_IPLUG_NAMESPACE

@@ -7,13 +7,17 @@
 namespace Steinberg {
 
 CPluginFactory* gPluginFactory = nullptr;
+std::mutex gPluginFactoryMutex;
 
 CPluginFactory::CPluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
 
 CPluginFactory::~CPluginFactory()
 {
-  if (gPluginFactory == this)
-    gPluginFactory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gPluginFactoryMutex);
+    if (gPluginFactory == this)
+      gPluginFactory = nullptr;
+  }
   if (mHostContext)
     mHostContext->release();
 }
@@ -91,9 +95,17 @@ tresult PLUGIN_API CPluginFactory::queryInterface(const TUID _iid, void** obj)
 
 uint32 PLUGIN_API CPluginFactory::addRef() { return ++mRefCount; }
 
+// The count may reach 0 only under the mutex, and the published pointer goes with it: otherwise a thread
+// in GetPluginFactory could find the pointer and add a reference to a factory that is being destroyed.
 uint32 PLUGIN_API CPluginFactory::release()
 {
-  const uint32 count = --mRefCount;
+  uint32 count;
+  {
+    std::lock_guard<std::mutex> lock(gPluginFactoryMutex);
+    count = --mRefCount;
+    if (count == 0 && gPluginFactory == this)
+      gPluginFactory = nullptr;
+  }
   if (count == 0)
     delete this;
   return count;

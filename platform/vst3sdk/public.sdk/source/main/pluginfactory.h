@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -29,6 +30,7 @@ public:
   // FUnknown
   tresult PLUGIN_API queryInterface(const TUID _iid, void** obj) override;
   uint32 PLUGIN_API addRef() override;
+  /** Gives back a reference; the last one unpublishes the factory from gPluginFactory, then deletes it. */
   uint32 PLUGIN_API release() override;
 
   // IPluginFactory
@@ -59,7 +61,10 @@ private:
   FUnknown* mHostContext = nullptr;
 };
 
-/** The module's factory while one exists; its destructor clears it. */
+/** The module's factory while one exists. Read and written only under gPluginFactoryMutex: the release that
+ *  gives back the last reference clears it under the mutex before the factory is destroyed, so a caller
+ *  that finds it set under the mutex may add a reference to it. */
 extern CPluginFactory* gPluginFactory;
+extern std::mutex gPluginFactoryMutex;
 
 } // namespace Steinberg

@@ -27,7 +27,9 @@ Parameter::Parameter(const char8* title, ParamID id, const char8* units, ParamVa
 
 bool Parameter::setNormalized(ParamValue v)
 {
-  v = v < 0. ? 0. : (v > 1. ? 1. : v);
+  if (std::isnan(v))
+    return false;
+  v = LimitNormalized(v);
   if (v == valueNormalized)
     return false;
   valueNormalized = v;
@@ -46,7 +48,7 @@ void Parameter::toString(ParamValue normalized, String128 string) const
 
 bool Parameter::fromString(const TChar* string, ParamValue& normalized) const
 {
-  char8 text[256];
+  char8 text[kString128Utf8Size];
   str16ToStr8(text, string, sizeof(text));
   char* end = nullptr;
   const double plain = std::strtod(text, &end);
@@ -58,6 +60,7 @@ bool Parameter::fromString(const TChar* string, ParamValue& normalized) const
 
 ParamValue Parameter::toPlain(ParamValue normalized) const
 {
+  normalized = LimitNormalized(normalized);
   if (info.stepCount <= 0)
     return normalized;
   const double plain = std::floor(normalized * (info.stepCount + 1));
@@ -66,10 +69,7 @@ ParamValue Parameter::toPlain(ParamValue normalized) const
 
 ParamValue Parameter::toNormalized(ParamValue plain) const
 {
-  if (info.stepCount <= 0)
-    return plain;
-  const double n = plain / info.stepCount;
-  return n < 0. ? 0. : (n > 1. ? 1. : n);
+  return LimitNormalized(info.stepCount <= 0 ? plain : plain / info.stepCount);
 }
 
 StringListParameter::StringListParameter(const char8* title, ParamID id, const char8* units, int32 flags, UnitID unitID)
@@ -94,7 +94,7 @@ void StringListParameter::toString(ParamValue normalized, String128 string) cons
 
 bool StringListParameter::fromString(const TChar* string, ParamValue& normalized) const
 {
-  char8 text[256];
+  char8 text[kString128Utf8Size];
   str16ToStr8(text, string, sizeof(text));
   for (size_t i = 0; i < strings.size(); ++i)
   {
@@ -112,16 +112,14 @@ ParamValue StringListParameter::toPlain(ParamValue normalized) const
   if (info.stepCount <= 0)
     return 0.;
   // Nearest index, halves away from zero.
-  const double plain = std::round(normalized * info.stepCount);
-  return plain < 0. ? 0. : (plain > info.stepCount ? info.stepCount : plain);
+  return std::round(LimitNormalized(normalized) * info.stepCount);
 }
 
 ParamValue StringListParameter::toNormalized(ParamValue plain) const
 {
   if (info.stepCount <= 0)
     return 0.;
-  const double n = plain / info.stepCount;
-  return n < 0. ? 0. : (n > 1. ? 1. : n);
+  return LimitNormalized(plain / info.stepCount);
 }
 
 Parameter* ParameterContainer::addParameter(Parameter* p)

@@ -13,6 +13,12 @@
 namespace Steinberg {
 namespace Vst {
 
+/** A normalised value limited to 0..1; NaN gives 0. */
+inline ParamValue LimitNormalized(ParamValue v) { return v >= 0. ? (v <= 1. ? v : 1.) : 0.; }
+
+/** Room for the UTF-8 form of a String128 (at most three bytes per UTF-16 unit) and its terminator. */
+constexpr int32 kString128Utf8Size = 128 * 3 + 1;
+
 class Parameter
 {
 public:
@@ -27,7 +33,7 @@ public:
   const ParameterInfo& getInfo() const { return info; }
   ParameterInfo& getInfo() { return info; }
 
-  /** Stores the value limited to 0..1. False when it was already that value. */
+  /** Stores the value limited to 0..1. False when it was already that value, and for NaN, which is ignored. */
   virtual bool setNormalized(ParamValue v);
   virtual ParamValue getNormalized() const { return valueNormalized; }
 

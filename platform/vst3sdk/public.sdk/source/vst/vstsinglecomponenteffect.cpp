@@ -1,5 +1,6 @@
 #include "vstsinglecomponenteffect.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
@@ -231,12 +232,21 @@ tresult PLUGIN_API SingleComponentEffect::getParamStringByValue(ParamID id, Para
   return kResultOk;
 }
 
+// The host's text is a String128: at most 128 units, not necessarily terminated when it fills them all.
 tresult PLUGIN_API SingleComponentEffect::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
 {
   const Parameter* p = parameters.getParameter(id);
   if (!p || !string)
     return kInvalidArgument;
-  return p->fromString(string, valueNormalized) ? kResultOk : kResultFalse;
+  TChar text[129];
+  int32 n = 0;
+  while (n < 128 && string[n])
+  {
+    text[n] = string[n];
+    ++n;
+  }
+  text[n] = 0;
+  return p->fromString(text, valueNormalized) ? kResultOk : kResultFalse;
 }
 
 ParamValue PLUGIN_API SingleComponentEffect::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
@@ -262,6 +272,8 @@ tresult PLUGIN_API SingleComponentEffect::setParamNormalized(ParamID id, ParamVa
   Parameter* p = parameters.getParameter(id);
   if (!p)
     return kResultFalse;
+  if (std::isnan(value))
+    return kInvalidArgument;
   p->setNormalized(value);
   return kResultOk;
 }
