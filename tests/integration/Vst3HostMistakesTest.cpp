@@ -138,9 +138,11 @@ TEST_P(NullChannels, ReadAsSilenceAndAreNotWritten)
     SCOPED_TRACE(dbl ? "64-bit" : "32-bit");
     auto run = [&](auto tag) {
       using T = decltype(tag);
-      auto plug = MakeRunningInstance(*module, 44100., 512, dbl);
-      auto reference = MakeRunningInstance(*module, 44100., 512, dbl);
-      ASSERT_TRUE(plug && reference);
+      auto driver = MakeRunningDriver(*module, 44100., 512, dbl);
+      auto referenceDriver = MakeRunningDriver(*module, 44100., 512, dbl);
+      ASSERT_TRUE(driver && referenceDriver);
+      Vst3Plugin* plug = driver->Plugin();
+      Vst3Plugin* reference = referenceDriver->Plugin();
       ParameterChanges changes;
       changes.Add(kMix, 0, 1.);
       changes.Add(kHostBypass, 0, row.hostBypass ? 1. : 0.);
@@ -184,22 +186,23 @@ INSTANTIATE_TEST_SUITE_P(AllRows, NullChannels, ::testing::ValuesIn(kNullChannel
 // memory reserved sound exactly as with a modest announced size, in both sample types.
 TEST_F(Vst3HostMistakes, HugeAnnouncedBlockIsAcceptedAndServedInPieces)
 {
-  const std::vector<std::vector<float>> input = {Noise(70000, 31), Noise(70000, 32)};
+  const kelvo_test::Signals<float> input = {kelvo_test::Noise<float>(70000, 31, 0.5f), kelvo_test::Noise<float>(70000, 32, 0.5f)};
   for (const bool dbl : {false, true})
   {
     SCOPED_TRACE(dbl ? "64-bit" : "32-bit");
-    auto plug = MakeRunningInstance(*module, 48000., std::numeric_limits<int32>::max(), dbl);
-    auto reference = MakeRunningInstance(*module, 48000., 512, dbl);
+    auto plug = MakeRunningDriver(*module, 48000., std::numeric_limits<int32>::max(), dbl);
+    auto reference = MakeRunningDriver(*module, 48000., 512, dbl);
     ASSERT_TRUE(plug && reference);
     if (dbl)
     {
-      const auto expected = Render<double>(*reference, input, 512);
-      EXPECT_EQ(expected, Render<double>(*plug, input, 35000));
+      const auto input64 = kelvo_test::Convert<double>(input);
+      const auto expected = kelvo_test::Render<double>(*reference, input64, {512});
+      EXPECT_EQ(expected, kelvo_test::Render<double>(*plug, input64, {35000}));
     }
     else
     {
-      const auto expected = Render<float>(*reference, input, 512);
-      EXPECT_EQ(expected, Render<float>(*plug, input, 35000));
+      const auto expected = kelvo_test::Render<float>(*reference, input, {512});
+      EXPECT_EQ(expected, kelvo_test::Render<float>(*plug, input, {35000}));
     }
   }
 }
@@ -209,8 +212,9 @@ TEST_F(Vst3HostMistakes, HugeAnnouncedBlockIsAcceptedAndServedInPieces)
 // a block's changes is ignored.
 TEST_F(Vst3HostMistakes, NonFiniteAndOutOfRangeValuesNeverStick)
 {
-  auto plug = MakeRunningInstance(*module);
-  ASSERT_TRUE(plug);
+  auto driver = MakeRunningDriver(*module);
+  ASSERT_TRUE(driver);
+  Vst3Plugin* plug = driver->Plugin();
   const double values[] = {kNaN, -kNaN, kInf, -kInf, 2.5, -1., 1e300};
   for (const auto& p : plug->Params())
   {
@@ -242,12 +246,11 @@ TEST_F(Vst3HostMistakes, NonFiniteAndOutOfRangeValuesNeverStick)
   // The host bypass through the processor: a NaN point neither engages nor releases it.
   for (const double engaged : {0., 1.})
   {
-    ParameterChanges set;
-    set.Add(kHostBypass, 0, engaged);
-    Render<float>(*plug, {Noise(64, 1), Noise(64, 2)}, 64, &set);
-    ParameterChanges nan;
-    nan.Add(kHostBypass, 0, kNaN);
-    Render<float>(*plug, {Noise(64, 1), Noise(64, 2)}, 64, &nan);
+    const kelvo_test::Signals<float> noise = {kelvo_test::Noise<float>(64, 1, 0.5f), kelvo_test::Noise<float>(64, 2, 0.5f)};
+    driver->NextChanges().Add(kHostBypass, 0, engaged);
+    kelvo_test::Render<float>(*driver, noise, {64});
+    driver->NextChanges().Add(kHostBypass, 0, kNaN);
+    kelvo_test::Render<float>(*driver, noise, {64});
     const auto state = plug->GetState();
     ASSERT_EQ(108u, state.size());
     EXPECT_EQ(engaged == 1. ? 1 : 0, state[104]);

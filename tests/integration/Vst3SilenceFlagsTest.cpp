@@ -48,7 +48,7 @@ void RunBlocks(Vst3Plugin& plug, int32 sampleSize)
   int block = 0;
   for (const int active : pattern)
   {
-    const auto noise = Noise(kFrames, static_cast<uint32_t>(block + 1));
+    const auto noise = kelvo_test::Noise<float>(kFrames, static_cast<unsigned>(block + 1), 0.5f);
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < kFrames; ++i)
         in[c][static_cast<size_t>(i)] = (active >> c) & 1 ? static_cast<T>(noise[static_cast<size_t>(i)]) : T(0);
@@ -88,14 +88,14 @@ TEST(Vst3SilenceFlags, SetExactlyForTheSilentOutputChannels)
   ASSERT_TRUE(module);
   {
     SCOPED_TRACE("32-bit");
-    auto plug = MakeRunningInstance(*module, 44100., 256, false);
-    ASSERT_TRUE(plug);
-    RunBlocks<float>(*plug, Vst::kSample32);
+    auto driver = MakeRunningDriver(*module, 44100., 256, false);
+    ASSERT_TRUE(driver);
+    RunBlocks<float>(*driver->Plugin(), Vst::kSample32);
   }
   {
     SCOPED_TRACE("64-bit");
-    auto plug = MakeRunningInstance(*module, 44100., 256, true);
-    ASSERT_TRUE(plug);
-    RunBlocks<double>(*plug, Vst::kSample64);
+    auto driver = MakeRunningDriver(*module, 44100., 256, true);
+    ASSERT_TRUE(driver);
+    RunBlocks<double>(*driver->Plugin(), Vst::kSample64);
   }
 }

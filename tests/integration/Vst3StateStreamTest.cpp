@@ -125,17 +125,24 @@ protected:
     ASSERT_TRUE(module);
   }
 
+  /** 32 frames of noise on both inputs. */
+  static kelvo_test::Signals<float> Noise32()
+  {
+    return {kelvo_test::Noise<float>(32, 1, 0.5f), kelvo_test::Noise<float>(32, 2, 0.5f)};
+  }
+
   /** A state with Mix 60, Pitch 24, Delay 28 and the host bypass on. */
   std::vector<uint8_t> SavedState()
   {
-    auto source = MakeRunningInstance(*module);
-    ParameterChanges changes;
-    SetPlain(*source, changes, kMix, 60.);
-    SetPlain(*source, changes, kPitch, 24.);
-    SetPlain(*source, changes, kDelay, 28.);
-    changes.Add(kHostBypass, 0, 1.);
-    Render<float>(*source, {Noise(32, 1), Noise(32, 2)}, 32, &changes);
-    return source->GetState();
+    auto source = MakeRunningDriver(*module);
+    if (!source)
+      return {};
+    source->SetParam(static_cast<int>(kMix), 60.);
+    source->SetParam(static_cast<int>(kPitch), 24.);
+    source->SetParam(static_cast<int>(kDelay), 28.);
+    source->SetHostBypass(true);
+    kelvo_test::Render<float>(*source, Noise32(), {32});
+    return source->Plugin()->GetState();
   }
 
   /** Every normalised value the controller reports. */
@@ -199,11 +206,12 @@ TEST_F(Vst3StateStream, RefusedStateChangesNothing)
   for (const size_t length : {size_t(0), size_t(7), size_t(52), size_t(104), size_t(107)})
   {
     SCOPED_TRACE(length);
-    auto target = MakeRunningInstance(*module);
-    ParameterChanges changes;
-    SetPlain(*target, changes, kMix, 10.);
-    SetPlain(*target, changes, kPitch, 12.);
-    Render<float>(*target, {Noise(32, 1), Noise(32, 2)}, 32, &changes);
+    auto driver = MakeRunningDriver(*module);
+    ASSERT_TRUE(driver);
+    Vst3Plugin* target = driver->Plugin();
+    driver->SetParam(static_cast<int>(kMix), 10.);
+    driver->SetParam(static_cast<int>(kPitch), 12.);
+    kelvo_test::Render<float>(*driver, Noise32(), {32});
     const auto before = Snapshot(*target);
     const auto stateBefore = target->GetState();
 
@@ -252,8 +260,9 @@ TEST_F(Vst3StateStream, FuzzedStatesAlwaysLeaveAWellFormedStateAndFiniteOutput)
       cases.push_back(bytes);
     }
 
-  auto plug = MakeRunningInstance(*module, 48000., 1024);
-  ASSERT_TRUE(plug);
+  auto driver = MakeRunningDriver(*module, 48000., 1024);
+  ASSERT_TRUE(driver);
+  Vst3Plugin* plug = driver->Plugin();
   const int blockSizes[] = {1, 17, 64, 256, 1024};
   std::vector<std::vector<float>> in(2, std::vector<float>(1024));
   std::vector<std::vector<float>> out(2, std::vector<float>(1024));
