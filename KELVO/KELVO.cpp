@@ -47,6 +47,49 @@ private:
   static constexpr unsigned kDenormalsAreZero = 0x0040; // MXCSR bit 6
 };
 
+// A sample as the generated voices take it: within the limit as it is, beyond it clipped (a loud waveform keeps its
+// shape and sign), and silence when it is not finite.
+inline float ForGeneratedPath(float x)
+{
+  if (std::fabs(x) <= KELVO::kGeneratedPathLimit)
+    return x;
+  return std::isfinite(x) ? std::copysign(KELVO::kGeneratedPathLimit, x) : 0.f;
+}
+
+// Both samples of a frame as the generated voices take them. One comparison decides the common case: a sum within
+// the limit has both samples within it, while a NaN or an infinity makes the sum fail the comparison.
+inline void ForGeneratedPath(float& left, float& right)
+{
+  if (!(std::fabs(left) + std::fabs(right) <= KELVO::kGeneratedPathLimit))
+  {
+    left = ForGeneratedPath(left);
+    right = ForGeneratedPath(right);
+  }
+}
+
+// A whole block as the generated voices take it; the check of a clean block is one vectorised pass.
+void ForGeneratedPath(float* samples, int n)
+{
+  int outside = 0;
+  for (int i = 0; i < n; ++i)
+    outside |= !(std::fabs(samples[i]) <= KELVO::kGeneratedPathLimit);
+  if (outside)
+  {
+    for (int i = 0; i < n; ++i)
+      samples[i] = ForGeneratedPath(samples[i]);
+  }
+}
+
+// A filter channel whose history is no longer finite would stay non-finite for good: it starts again from silence.
+// Finite history is kept as it is.
+template <class Filter>
+void ClearNonFiniteHistory(Filter& filter, int channel)
+{
+  const typename Filter::History h = filter.GetHistory(channel);
+  if (!(std::isfinite(h.x1) && std::isfinite(h.y1) && std::isfinite(h.x2) && std::isfinite(h.y2)))
+    filter.SetHistory(channel, {0.f, 0.f, 0.f, 0.f});
+}
+
 // Runs one of the biquads on both channels at once for the length of a block: the filter's coefficients and
 // history are taken in at the start and handed back at the end. On x86 both channels share one SSE register
 // (lanes left, right); each lane performs the same float operations in the same order as the filter's own
@@ -57,6 +100,8 @@ class StereoBiquad
 public:
   explicit StereoBiquad(Filter& filter) : mFilter(filter)
   {
+    ClearNonFiniteHistory(filter, 0);
+    ClearNonFiniteHistory(filter, 1);
 #ifdef KELVO_HAS_MXCSR
     const typename Filter::History l = filter.GetHistory(0), r = filter.GetHistory(1);
     mB0 = _mm_set1_ps(filter.GetB0());
@@ -467,6 +512,10 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
     if (blockPos >= mBlockSize)
     {
       blockPos = 0;
+      // The dry path carries the input as it is; the generated voices take it bounded (ForGeneratedPath), here
+      // and where DlyOnly takes them from the dry path below, so that no bad sample reaches a state that keeps it.
+      ForGeneratedPath(inBlockL, mBlockSize);
+      ForGeneratedPath(inBlockR, mBlockSize);
       if (detuneOff)
       {
         std::copy(inBlockL, inBlockL + mBlockSize, upBlockL);
@@ -493,8 +542,18 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
       // Cross-fed: the left output's voice comes from the right input shifted down, the right output's
       // from the left input shifted up.
-      const float srcL = detuneOff ? dR : downBlockR[blockPos];
-      const float srcR = detuneOff ? dL : upBlockL[blockPos];
+      float srcL, srcR;
+      if (detuneOff)
+      {
+        srcL = dR;
+        srcR = dL;
+        ForGeneratedPath(srcL, srcR);
+      }
+      else
+      {
+        srcL = downBlockR[blockPos];
+        srcR = upBlockL[blockPos];
+      }
       ++blockPos;
 
       curL = mDelayCurrentL + static_cast<int>(stepL * static_cast<float>(k));

@@ -58,6 +58,13 @@ public:
   /** Derives everything that depends on the sample rate and silences the engine. May allocate. */
   void Calc();
 
+  /** The largest magnitude that enters the generated voices (pitch shifters, delay lines, filters). Larger finite
+   *  samples enter clipped to it; samples that are not finite (NaN, infinities, 64-bit values beyond the float
+   *  range) enter as silence. The dry path carries the input as it is. At this level the squared magnitude of a
+   *  spectrum of 8192 samples, and any sum of their squares, are still finite in 32-bit float
+   *  ((8192 x 1e15)^2 = 6.7e37 < 3.4e38), and the biquads' intermediate sums stay some 10^20 below overflow. */
+  static constexpr float kGeneratedPathLimit = 1e15f;
+
 private:
   // How values cross threads.
   // OnParamChange may run on the audio thread (VST3 block changes), the user-interface thread (editor
