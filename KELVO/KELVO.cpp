@@ -463,7 +463,8 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   if (nFrames <= 0)
     return;
 
-  const bool bypass = mBypass;
+  // The host's bypass is rendered as the plug-in's own: the chain keeps running and the output is the dry path.
+  const bool bypass = mBypass || GetBypassed();
   const bool solo = mSolo;
   const bool loCutOff = mLoCutOff;
   const bool hiCutOff = mHiCutOff;

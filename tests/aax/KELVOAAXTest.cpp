@@ -152,24 +152,6 @@ TEST(KELVOAAX, AHostUpdateReachesTheChangeHandlerAtOnceOnTheHostsThread)
   host.join();
 }
 
-TEST(KELVOAAX, HostBypassCopiesAMonoInputToBothOutputsWithoutDelay)
-{
-  Registered registered;
-  auto instance = registered.Instance(0, 44100.f);
-  ASSERT_EQ(instance->NumInputs(), 1);
-  const auto input = Noise(2000, 2);
-  std::vector<std::vector<float>> out(2);
-
-  ASSERT_EQ(instance->SetHostBypass(true), AAX_SUCCESS);
-  instance->Render({input}, out);
-  EXPECT_EQ(out[0], input);
-  EXPECT_EQ(out[1], input);
-
-  ASSERT_EQ(instance->SetHostBypass(false), AAX_SUCCESS);
-  instance->Render({input}, out);
-  EXPECT_NE(out[0], input); // the plug-in processes again (and delays its dry signal)
-}
-
 TEST(KELVOAAXChunks, TheChunkTableRowByRow)
 {
   Registered registered;

@@ -21,7 +21,9 @@ public:
   IPlugProcessor& operator=(const IPlugProcessor&) = delete;
   virtual ~IPlugProcessor();
 
-  /** The audio callback: nFrames of 64-bit samples per channel. Audio thread. */
+  /** The audio callback: nFrames of 64-bit samples per channel. Audio thread. It runs also while the host's bypass
+   *  is engaged, so that the plug-in's state stays current: then (GetBypassed()) the plug-in outputs its input
+   *  delayed by its reported latency. The default copies the input, right for a plug-in without latency. */
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
   /** Called when the format resets the instance (sample rate or processing state changed). */
   virtual void OnReset() {}
@@ -34,6 +36,7 @@ public:
   /** Stores the latency; format layers also tell the host. */
   virtual void SetLatency(int latency) { mLatency = latency; }
   int GetTailSize() const { return mTailSize; }
+  /** True while the host's own bypass is engaged. Any thread. */
   bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
 
   // Channel configurations.
@@ -72,7 +75,7 @@ public:
   template <typename T>
   void ProcessBuffers(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
 
-  /** Copies the input to the output without delay (host bypass); a single input feeds every output. */
+  /** Copies the input to the output without delay; a single input feeds every output. */
   template <typename T>
   static void PassThroughBuffers(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
 

@@ -100,10 +100,7 @@ void IPlugVST3ProcessorBase::ProcessTyped(T** inputs, int nInputs, T** outputs, 
     return;
   if (!inputs)
     nInputs = 0;
-  if (GetBypassed())
-    PassThroughBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
-  else
-    ProcessBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
+  ProcessBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
 }
 
 END_IPLUG_NAMESPACE
