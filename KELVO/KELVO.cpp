@@ -90,6 +90,16 @@ void ClearNonFiniteHistory(Filter& filter, int channel)
     filter.SetHistory(channel, {0.f, 0.f, 0.f, 0.f});
 }
 
+// Samples until the ring-out of a biquad with a complex pole pair of radius sqrt(a2) has decayed to the tail floor,
+// starting from a state of up to twice the signal's level.
+int RingOutSamples(float a2)
+{
+  const double radius2 = std::min(static_cast<double>(a2), 1.0 - 1e-9); // the corners are limited: always below 1
+  if (radius2 <= 0.0)
+    return 0;
+  return static_cast<int>(std::ceil(std::log(KELVO::kTailFloor / 2.0) / (0.5 * std::log(radius2))));
+}
+
 // Runs one of the biquads on both channels at once for the length of a block: the filter's coefficients and
 // history are taken in at the start and handed back at the end. On x86 both channels share one SSE register
 // (lanes left, right); each lane performs the same float operations in the same order as the filter's own
@@ -409,8 +419,32 @@ void KELVO::Calc()
   SetLowCutCoefficients(fs);
   SetHighCutCoefficients(fs);
 
+  SetTailSize(TailSamples(fs, blockSize, mDelayLength));
+
   // The first block re-derives everything from the current values.
   mDirty.fetch_or(kAllParamsDirty, std::memory_order_release);
+}
+
+// The tail covers, for any setting, what the output still carries after the input stops: the latency (the dry
+// path and the gathering of internal blocks), up to two more internal blocks by which the pitch shifters' read
+// position may trail under transposition, the longest delay, and the ring-out of each filter at the corner of its
+// range where it decays slowest. It depends on the sample rate only, so hosts can read it once per set-up.
+int KELVO::TailSamples(float sampleRate, int blockSize, int delayLength) const
+{
+  const auto slowestRingOut = [sampleRate](auto filter, double lowestHz, double highestHz) {
+    int samples = 0;
+    for (const double cornerHz : {lowestHz, highestHz})
+    {
+      filter.SetFilter(sampleRate, kFilterQ, LimitCorner(static_cast<float>(cornerHz), sampleRate));
+      samples = std::max(samples, RingOutSamples(filter.GetA2()));
+    }
+    return samples;
+  };
+  const IParam& lowCut = *GetParam(kGenLowCut);
+  const IParam& hiCut = *GetParam(kGenHiCut);
+  const int lowCutRingOut = slowestRingOut(HighpassFilter2(), lowCut.GetMin(), lowCut.GetMax());
+  const int hiCutRingOut = slowestRingOut(LowpassFilter2(), hiCut.GetMin() * 1000.0, hiCut.GetMax() * 1000.0);
+  return 2 * blockSize + 2 * blockSize + delayLength + lowCutRingOut + hiCutRingOut;
 }
 
 void KELVO::ApplyPendingChanges()

@@ -35,7 +35,9 @@ public:
   int GetLatency() const { return mLatency; }
   /** Stores the latency; format layers also tell the host. */
   virtual void SetLatency(int latency) { mLatency = latency; }
-  int GetTailSize() const { return mTailSize; }
+  /** Samples of output that may follow the last non-silent input; hosts read it after a set-up. Any thread. */
+  int GetTailSize() const { return mTailSize.load(std::memory_order_relaxed); }
+  void SetTailSize(int tailSize) { mTailSize.store(tailSize, std::memory_order_relaxed); }
   /** True while the host's own bypass is engaged. Any thread. */
   bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
 
@@ -85,7 +87,7 @@ protected:
   double mSampleRate = DEFAULT_SAMPLE_RATE;
   int mBlockSize = DEFAULT_BLOCK_SIZE;
   int mLatency = 0;
-  int mTailSize = 0;
+  std::atomic<int> mTailSize{0};
   bool mIsInstrument = false;
   std::atomic<bool> mBypassed{false};
 
