@@ -47,6 +47,59 @@ private:
   static constexpr unsigned kDenormalsAreZero = 0x0040; // MXCSR bit 6
 };
 
+// A sample as the generated voices take it: within the limit as it is, beyond it clipped (a loud waveform keeps its
+// shape and sign), and silence when it is not finite.
+inline float ForGeneratedPath(float x)
+{
+  if (std::fabs(x) <= KELVO::kGeneratedPathLimit)
+    return x;
+  return std::isfinite(x) ? std::copysign(KELVO::kGeneratedPathLimit, x) : 0.f;
+}
+
+// Both samples of a frame as the generated voices take them. One comparison decides the common case: a sum within
+// the limit has both samples within it, while a NaN or an infinity makes the sum fail the comparison.
+inline void ForGeneratedPath(float& left, float& right)
+{
+  if (!(std::fabs(left) + std::fabs(right) <= KELVO::kGeneratedPathLimit))
+  {
+    left = ForGeneratedPath(left);
+    right = ForGeneratedPath(right);
+  }
+}
+
+// A whole block as the generated voices take it; the check of a clean block is one vectorised pass.
+void ForGeneratedPath(float* samples, int n)
+{
+  int outside = 0;
+  for (int i = 0; i < n; ++i)
+    outside |= !(std::fabs(samples[i]) <= KELVO::kGeneratedPathLimit);
+  if (outside)
+  {
+    for (int i = 0; i < n; ++i)
+      samples[i] = ForGeneratedPath(samples[i]);
+  }
+}
+
+// A filter channel whose history is no longer finite would stay non-finite for good: it starts again from silence.
+// Finite history is kept as it is.
+template <class Filter>
+void ClearNonFiniteHistory(Filter& filter, int channel)
+{
+  const typename Filter::History h = filter.GetHistory(channel);
+  if (!(std::isfinite(h.x1) && std::isfinite(h.y1) && std::isfinite(h.x2) && std::isfinite(h.y2)))
+    filter.SetHistory(channel, {0.f, 0.f, 0.f, 0.f});
+}
+
+// Samples until the ring-out of a biquad with a complex pole pair of radius sqrt(a2) has decayed to the tail floor,
+// starting from a state of up to twice the signal's level.
+int RingOutSamples(float a2)
+{
+  const double radius2 = std::min(static_cast<double>(a2), 1.0 - 1e-9); // the corners are limited: always below 1
+  if (radius2 <= 0.0)
+    return 0;
+  return static_cast<int>(std::ceil(std::log(KELVO::kTailFloor / 2.0) / (0.5 * std::log(radius2))));
+}
+
 // Runs one of the biquads on both channels at once for the length of a block: the filter's coefficients and
 // history are taken in at the start and handed back at the end. On x86 both channels share one SSE register
 // (lanes left, right); each lane performs the same float operations in the same order as the filter's own
@@ -57,6 +110,8 @@ class StereoBiquad
 public:
   explicit StereoBiquad(Filter& filter) : mFilter(filter)
   {
+    ClearNonFiniteHistory(filter, 0);
+    ClearNonFiniteHistory(filter, 1);
 #ifdef KELVO_HAS_MXCSR
     const typename Filter::History l = filter.GetHistory(0), r = filter.GetHistory(1);
     mB0 = _mm_set1_ps(filter.GetB0());
@@ -364,8 +419,32 @@ void KELVO::Calc()
   SetLowCutCoefficients(fs);
   SetHighCutCoefficients(fs);
 
+  SetTailSize(TailSamples(fs, blockSize, mDelayLength));
+
   // The first block re-derives everything from the current values.
   mDirty.fetch_or(kAllParamsDirty, std::memory_order_release);
+}
+
+// The tail covers, for any setting, what the output still carries after the input stops: the latency (the dry
+// path and the gathering of internal blocks), up to two more internal blocks by which the pitch shifters' read
+// position may trail under transposition, the longest delay, and the ring-out of each filter at the corner of its
+// range where it decays slowest. It depends on the sample rate only, so hosts can read it once per set-up.
+int KELVO::TailSamples(float sampleRate, int blockSize, int delayLength) const
+{
+  const auto slowestRingOut = [sampleRate](auto filter, double lowestHz, double highestHz) {
+    int samples = 0;
+    for (const double cornerHz : {lowestHz, highestHz})
+    {
+      filter.SetFilter(sampleRate, kFilterQ, LimitCorner(static_cast<float>(cornerHz), sampleRate));
+      samples = std::max(samples, RingOutSamples(filter.GetA2()));
+    }
+    return samples;
+  };
+  const IParam& lowCut = *GetParam(kGenLowCut);
+  const IParam& hiCut = *GetParam(kGenHiCut);
+  const int lowCutRingOut = slowestRingOut(HighpassFilter2(), lowCut.GetMin(), lowCut.GetMax());
+  const int hiCutRingOut = slowestRingOut(LowpassFilter2(), hiCut.GetMin() * 1000.0, hiCut.GetMax() * 1000.0);
+  return 2 * blockSize + 2 * blockSize + delayLength + lowCutRingOut + hiCutRingOut;
 }
 
 void KELVO::ApplyPendingChanges()
@@ -418,7 +497,8 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   if (nFrames <= 0)
     return;
 
-  const bool bypass = mBypass;
+  // The host's bypass is rendered as the plug-in's own: the chain keeps running and the output is the dry path.
+  const bool bypass = mBypass || GetBypassed();
   const bool solo = mSolo;
   const bool loCutOff = mLoCutOff;
   const bool hiCutOff = mHiCutOff;
@@ -467,6 +547,10 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
     if (blockPos >= mBlockSize)
     {
       blockPos = 0;
+      // The dry path carries the input as it is; the generated voices take it bounded (ForGeneratedPath), here
+      // and where DlyOnly takes them from the dry path below, so that no bad sample reaches a state that keeps it.
+      ForGeneratedPath(inBlockL, mBlockSize);
+      ForGeneratedPath(inBlockR, mBlockSize);
       if (detuneOff)
       {
         std::copy(inBlockL, inBlockL + mBlockSize, upBlockL);
@@ -493,8 +577,18 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
       // Cross-fed: the left output's voice comes from the right input shifted down, the right output's
       // from the left input shifted up.
-      const float srcL = detuneOff ? dR : downBlockR[blockPos];
-      const float srcR = detuneOff ? dL : upBlockL[blockPos];
+      float srcL, srcR;
+      if (detuneOff)
+      {
+        srcL = dR;
+        srcR = dL;
+        ForGeneratedPath(srcL, srcR);
+      }
+      else
+      {
+        srcL = downBlockR[blockPos];
+        srcR = upBlockL[blockPos];
+      }
       ++blockPos;
 
       curL = mDelayCurrentL + static_cast<int>(stepL * static_cast<float>(k));

@@ -58,6 +58,16 @@ public:
   /** Derives everything that depends on the sample rate and silences the engine. May allocate. */
   void Calc();
 
+  /** The largest magnitude that enters the generated voices (pitch shifters, delay lines, filters). Larger finite
+   *  samples enter clipped to it; samples that are not finite (NaN, infinities, 64-bit values beyond the float
+   *  range) enter as silence. The dry path carries the input as it is. At this level the squared magnitude of a
+   *  spectrum of 8192 samples, and any sum of their squares, are still finite in 32-bit float
+   *  ((8192 x 1e15)^2 = 6.7e37 < 3.4e38), and the biquads' intermediate sums stay some 10^20 below overflow. */
+  static constexpr float kGeneratedPathLimit = 1e15f;
+  /** How far the reported tail lets the ring-out fall: the output after the input stops is covered until it stays
+   *  below 10^-6 (-120 dB) of the input's peak level. */
+  static constexpr double kTailFloor = 1e-6;
+
 private:
   // How values cross threads.
   // OnParamChange may run on the audio thread (VST3 block changes), the user-interface thread (editor
@@ -98,6 +108,8 @@ private:
   static DelayTargets DelayRule(float delayMs, bool spread, float sampleRate);
   /** Keeps a filter corner below half the sample rate, where the biquads would become unstable. */
   static float LimitCorner(float cornerHz, float sampleRate);
+  /** Samples that the output may go on ringing after the input stops, for any setting, at the sample rate. */
+  int TailSamples(float sampleRate, int blockSize, int delayLength) const;
 #if defined(IPLUG_EDITOR)
   /** Installs the editor's two functions: the surface's construction (MakeGraphicsFunc) and the layout
    *  (LayoutFunc). Nothing of the editor is created until the host opens it. */

@@ -344,7 +344,9 @@ TEST(AAXWrapper, BlocksReachTheProcessorWholeAndConvertedBothWays)
   EXPECT_EQ(pPlug->Events("block")[1].frames, 904);
 }
 
-TEST(AAXWrapper, HostBypassCopiesAMonoInputToBothOutputsWithoutDelay)
+// The master bypass does not stop the plug-in: its blocks keep coming, marked bypassed, and the plug-in renders
+// the bypassed output itself (this one copies its mono input to both outputs).
+TEST(AAXWrapper, HostBypassKeepsThePlugInProcessingAndTellsIt)
 {
   TestEffect test;
   RecordingAAXPlug* pPlug = nullptr;
@@ -352,17 +354,22 @@ TEST(AAXWrapper, HostBypassCopiesAMonoInputToBothOutputsWithoutDelay)
   ASSERT_EQ(instance->NumInputs(), 1);
   RenderRamp(*instance, 64);
   EXPECT_FALSE(pPlug->Events("block").at(0).stereoIn);
+  EXPECT_FALSE(pPlug->Events("block").at(0).bypassed);
 
   ASSERT_EQ(instance->SetHostBypass(true), AAX_SUCCESS);
   pPlug->ClearEvents();
   const auto outputs = RenderRamp(*instance, 300);
-  EXPECT_TRUE(pPlug->Events("block").empty());
+  ASSERT_EQ(pPlug->Events("block").size(), 1u);
+  EXPECT_TRUE(pPlug->Events("block")[0].bypassed);
+  EXPECT_EQ(pPlug->Events("block")[0].frames, 300);
   EXPECT_EQ(outputs[0], Ramp(300));
   EXPECT_EQ(outputs[1], Ramp(300));
 
   ASSERT_EQ(instance->SetHostBypass(false), AAX_SUCCESS);
+  pPlug->ClearEvents();
   RenderRamp(*instance, 16);
-  EXPECT_EQ(pPlug->Events("block").size(), 1u);
+  ASSERT_EQ(pPlug->Events("block").size(), 1u);
+  EXPECT_FALSE(pPlug->Events("block")[0].bypassed);
 }
 
 TEST(AAXWrapper, AZeroLengthBlockWritesNothing)

@@ -156,27 +156,6 @@ TEST(KELVOAAX, AHostUpdateReachesTheChangeHandlerAtOnceOnTheHostsThread)
   host.join();
 }
 
-TEST(KELVOAAX, HostBypassCopiesAMonoInputToBothOutputsWithoutDelay)
-{
-  AAXPluginDriver driver;
-  ASSERT_TRUE(driver.SetUp(44100.0, 1, 2000));
-  ASSERT_EQ(driver.Instance()->NumInputs(), 1);
-  const auto input = Noise(2000, 2);
-
-  ASSERT_EQ(driver.Instance()->SetHostBypass(true), AAX_SUCCESS);
-  const auto bypassed = Render<float>(driver, {input}, {2000});
-  kelvo_test::SignalDump dump(44100.0);
-  dump.Add("input", input);
-  dump.Add("bypassed", bypassed);
-  EXPECT_EQ(bypassed[0], input);
-  EXPECT_EQ(bypassed[1], input);
-
-  ASSERT_EQ(driver.Instance()->SetHostBypass(false), AAX_SUCCESS);
-  const auto processed = Render<float>(driver, {input}, {2000});
-  dump.Add("processed", processed);
-  EXPECT_NE(processed[0], input); // the plug-in processes again (and delays its dry signal)
-}
-
 TEST(KELVOAAXChunks, TheChunkTableRowByRow)
 {
   Registered registered;

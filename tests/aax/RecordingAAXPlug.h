@@ -1,5 +1,6 @@
 // A small plug-in on the AAX base that records what the framework calls on it, and on which thread: change
-// handler, editor reaction, resets, activations, blocks and editor windows. Its audio is the input times two.
+// handler, editor reaction, resets, activations, blocks and editor windows. Its audio is the input times two, and
+// the input itself while the host's bypass is engaged.
 #pragma once
 
 #include <mutex>
@@ -33,6 +34,7 @@ public:
     double sampleRate = 0.0;
     int blockSize = 0;
     bool stereoIn = false;
+    bool bypassed = false;
   };
 
   RecordingAAXPlug()
@@ -63,11 +65,14 @@ public:
     Event event{"block", -1, 0.0, std::this_thread::get_id()};
     event.frames = nFrames;
     event.stereoIn = IsChannelConnected(iplug::kInput, 1);
+    event.bypassed = GetBypassed();
     Record(event);
+    const double gain = event.bypassed ? 1.0 : 2.0;
     for (int c = 0; c < 2; ++c)
     {
+      const double* input = inputs[event.bypassed && !event.stereoIn ? 0 : c];
       for (int i = 0; i < nFrames; ++i)
-        outputs[c][i] = 2.0 * inputs[c][i];
+        outputs[c][i] = gain * input[i];
     }
   }
 

@@ -439,25 +439,6 @@ TEST_F(Vst3Instance, DrySignalLeavesAfterExactlyTheReportedLatency)
 // ---------------------------------------------------------------------------------------------------------
 // Processing
 
-TEST_F(Vst3Instance, HostBypassIsAnUndelayedCopy)
-{
-  for (int nInputs : {2, 1})
-  {
-    SCOPED_TRACE(nInputs);
-    auto plug = MakeRunningInstance(*module, 48000., 512, false, nInputs);
-    ASSERT_TRUE(plug);
-    plug->NextChanges().Add(kHostBypass, 0, 1.);
-    Signals<float> input = {Noise(3000, 5), Noise(3000, 6)};
-    input.resize(static_cast<size_t>(nInputs));
-    const auto out = Render<float>(*plug, input, {512});
-    SignalDump dump(48000., std::to_string(nInputs) + "in");
-    dump.Add("input", input);
-    dump.Add("output", out);
-    EXPECT_EQ(input[0], out[0]);
-    EXPECT_EQ(input[static_cast<size_t>(nInputs - 1)], out[1]);
-  }
-}
-
 TEST_F(Vst3Instance, ThirtyTwoAndSixtyFourBitProcessingAgree)
 {
   const std::vector<std::vector<float>> input = {Noise(30000, 7), Noise(30000, 8)};

@@ -75,24 +75,6 @@ TEST_P(EngineConformance, PlugInBypassIsTheInputDelayedByTheLatency)
   }
 }
 
-TEST_P(EngineConformance, HostBypassIsTheInputWithoutDelay)
-{
-  for (const int nInputs : {1, 2})
-  {
-    SCOPED_TRACE(std::to_string(nInputs) + " input(s)");
-    auto driver = SetUpDriver(44100.0, nInputs, 512);
-    driver->SetHostBypass(true);
-    const auto left = Noise(3000, 1);
-    const auto right = Noise(3000, 2);
-    const auto out = Render<float>(*driver, {left, right}, {256});
-    SignalDump dump(44100.0, std::to_string(nInputs) + "in");
-    dump.Add("input", {left, right});
-    dump.Add("output", out);
-    EXPECT_EQ(out[0], left);
-    EXPECT_EQ(out[1], nInputs == 2 ? right : left);
-  }
-}
-
 struct CrossFeedRow
 {
   double sampleRate;

@@ -55,6 +55,10 @@ struct KELVOTestAccess
   const LowpassFilter2& Lowpass() const { return *p.mLowpass; }
   size_t InputBlockSize() const { return p.mInputBlock.empty() ? 0 : p.mInputBlock[0].size(); }
   size_t DelayLineSize() const { return p.mDelayLineL.size(); }
+  // Engine state to damage, for tests of how the engine recovers.
+  HighpassFilter2& MutableHighpass() { return *p.mHighpass; }
+  LowpassFilter2& MutableLowpass() { return *p.mLowpass; }
+  std::vector<float>& DelayLine(int channel) { return channel == 0 ? p.mDelayLineL : p.mDelayLineR; }
   float UpTransposeFactor() const { return p.mPitchShifterUp.transposeFactor(); }
   float DownTransposeFactor() const { return p.mPitchShifterDown.transposeFactor(); }
   int ShifterBlockSamples() const { return p.mPitchShifterUp.blockSamples(); }

@@ -21,7 +21,9 @@ public:
   IPlugProcessor& operator=(const IPlugProcessor&) = delete;
   virtual ~IPlugProcessor();
 
-  /** The audio callback: nFrames of 64-bit samples per channel. Audio thread. */
+  /** The audio callback: nFrames of 64-bit samples per channel. Audio thread. It runs also while the host's bypass
+   *  is engaged, so that the plug-in's state stays current: then (GetBypassed()) the plug-in outputs its input
+   *  delayed by its reported latency. The default copies the input, right for a plug-in without latency. */
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
   /** Called when the format resets the instance (sample rate or processing state changed). */
   virtual void OnReset() {}
@@ -33,7 +35,10 @@ public:
   int GetLatency() const { return mLatency; }
   /** Stores the latency; format layers also tell the host. */
   virtual void SetLatency(int latency) { mLatency = latency; }
-  int GetTailSize() const { return mTailSize; }
+  /** Samples of output that may follow the last non-silent input; hosts read it after a set-up. Any thread. */
+  int GetTailSize() const { return mTailSize.load(std::memory_order_relaxed); }
+  void SetTailSize(int tailSize) { mTailSize.store(tailSize, std::memory_order_relaxed); }
+  /** True while the host's own bypass is engaged. Any thread. */
   bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
 
   // Channel configurations.
@@ -76,8 +81,8 @@ public:
   template <typename T>
   void ProcessBuffers(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
 
-  /** Copies the input to the output without delay (host bypass); a single input feeds every output. A null
-   *  input reads as silence and a null output is skipped. */
+  /** Copies the input to the output without delay; a single input feeds every output. A null input reads as
+   *  silence and a null output is skipped. */
   template <typename T>
   static void PassThroughBuffers(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
 
@@ -87,7 +92,7 @@ protected:
   double mSampleRate = DEFAULT_SAMPLE_RATE;
   int mBlockSize = DEFAULT_BLOCK_SIZE;
   int mLatency = 0;
-  int mTailSize = 0;
+  std::atomic<int> mTailSize{0};
   bool mIsInstrument = false;
   std::atomic<bool> mBypassed{false};
 

@@ -86,12 +86,8 @@ void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* pRenderInfo)
     OnReset();
   }
 
-  const int nIn = NChannelsConnected(kInput);
-  const int nOut = NChannelsConnected(kOutput);
-  if (GetBypassed())
-    PassThroughBuffers(pRenderInfo->mAudioInputs, nIn, pRenderInfo->mAudioOutputs, nOut, nFrames);
-  else
-    ProcessBuffers(pRenderInfo->mAudioInputs, nIn, pRenderInfo->mAudioOutputs, nOut, nFrames);
+  // The host's master bypass reaches the plug-in as GetBypassed(); the plug-in keeps running and renders it.
+  ProcessBuffers(pRenderInfo->mAudioInputs, NChannelsConnected(kInput), pRenderInfo->mAudioOutputs, NChannelsConnected(kOutput), nFrames);
 }
 
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID paramID, double value, AAX_EUpdateSource source)

@@ -102,10 +102,7 @@ void IPlugVST3ProcessorBase::ProcessTyped(T** inputs, int nInputs, T** outputs, 
     return;
   if (!inputs)
     nInputs = 0;
-  if (GetBypassed())
-    PassThroughBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
-  else
-    ProcessBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
+  ProcessBuffers(inputs, nInputs, outputs, nOutputs, nFrames);
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // The processing side of the VST3 wrapper: bus arrangements and channel connections, processing set-up,
-// the parameter changes delivered with a block and the audio itself (32- or 64-bit, host bypass).
+// the parameter changes delivered with a block and the audio itself (32- or 64-bit).
 #pragma once
 
 #include <atomic>
@@ -40,9 +40,8 @@ public:
    *  switch sets the bypass state; a program change here recalls nothing. Audio thread; never allocates. */
   void ProcessParameterChanges(Steinberg::Vst::ProcessData& data);
 
-  /** Runs the block through the plug-in, or copies input to output without delay while the host bypass
-   *  is engaged (a single input feeds both outputs), then sets the output's silence flags. Audio thread;
-   *  never allocates. */
+  /** Runs the block through the plug-in, also while the host bypass is engaged (the plug-in renders it), then sets
+   *  the output's silence flags. Audio thread; never allocates. */
   void ProcessAudio(Steinberg::Vst::ProcessData& data);
 
   /** The output silence flags: the bit of each channel whose block is all zeros, no other bit. */
