@@ -6,7 +6,10 @@
 // per sample. Every interval the shifter checks the drift; before it leaves the allowed range it
 // moves the read position by the lag at which the input best matches what it is reading now
 // (normalised cross-correlation, computed with the shifter's own FFT), and cross-fades to the new
-// position. For periodic sounds that move is a whole number of periods and leaves no trace. At an
+// position. For periodic sounds that move is a whole number of periods and leaves no trace: the
+// lags searched span four blocks of history (42.7 ms or more at every rate the plug-in uses), so a
+// whole period of the lowest bass notes fits, and the correlation peak is refined to a fraction of
+// a sample on the band-limited input, so that content near Nyquist is joined in phase too. At an
 // onset the read position returns to real time before the attack is read, so attacks come out one
 // block late (exactly, alone or over noise; over a sustained sound the lag that keeps that sound
 // matched is kept if it lies within a quarter block early to three quarters late).
@@ -67,13 +70,21 @@ struct SignalsmithStretch
   int intervalSamples() const { return mInterval; }
   /** A sample that enters now leaves inputLatency() + outputLatency() = blockSamples() samples later: exactly at a
    *  factor of 1, and for onsets; for sustained sounds under transposition the read position wanders around that,
-   *  from a quarter block earlier to about one waveform period later (at most two blocks). */
+   *  from a quarter block earlier to about one waveform period later (at most four blocks). */
+  /** How far the wet voice of a channel now lags behind the one-block delay, in samples (negative: earlier). */
+  double wetLag(int channel) const
+  {
+    if (channel < 0 || channel >= mChannels)
+      return 0;
+    return lagOf(mChannelState[static_cast<size_t>(channel)], mTime);
+  }
   int inputLatency() const { return mBlock / 2; }
   int outputLatency() const { return mBlock - mBlock / 2; }
 
 private:
   static constexpr double kMinFactor = 0.25, kMaxFactor = 4.0;
   static constexpr int kHalfTaps = SincInterpolator<Sample>::halfTaps;
+  static constexpr int kLagRangeBlocks = 4;        // range of lags, in blocks
   static constexpr int kMaxReaders = 8;            // read positions alive at once (overlapping cross-fades)
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
@@ -142,7 +153,7 @@ private:
     // and the outgoing reader must be silent before it could reach an onset first seen in the newest interval.
     return mCheckInterval - mBlock + std::max(1.0, factor) * mFadeLength + kHalfTaps + 2;
   }
-  double lagLimitHigh(double factor) const { return lagLimitLow(factor) + 2 * mBlock; }
+  double lagLimitHigh(double factor) const { return lagLimitLow(factor) + kLagRangeBlocks * mBlock; }
 
   void decide(Channel& channel, int64_t t);
   void keepLagInRange(Channel& channel, int64_t t);
@@ -156,6 +167,9 @@ private:
   };
   double chooseLag(const Channel& channel, int64_t t, double lag, double low, double high, Move move,
                    double preferred = 0);
+  /** Normalised correlation, under the match window, of the input at referenceStart with the input shift samples
+   *  (any fraction) earlier. */
+  double matchAt(const Channel& channel, int64_t referenceStart, double shift);
   void startMove(Channel& channel, double fromLag, double toLag, int fadeLength);
   Sample fadeAt(const Channel& channel, int position) const
   {
@@ -207,7 +221,9 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
     mFade[static_cast<size_t>(i)] = static_cast<Sample>(0.5 - 0.5 * std::cos(kPi * i / mFadeLength));
 
   // Matching weights the fade's middle most: a mismatch costs in proportion to fadeIn * fadeOut.
-  const int correlationSize = 4 * block;
+  int correlationSize = block;
+  while (correlationSize < (kLagRangeBlocks + 1) * block + mFadeLength)
+    correlationSize *= 2;
   mCorrelationFft.setSize(correlationSize);
   mMatchWindow.assign(static_cast<size_t>(mFadeLength), 0);
   for (int i = 0; i < mFadeLength; ++i)
@@ -282,12 +298,13 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
     const int chunk = std::min(mCheckInterval - intervalOffset, outputSamples - done);
     for (int c = 0; c < mChannels; ++c)
     {
-      Channel& channel = mChannelState[static_cast<size_t>(c)];
+      const size_t ch = static_cast<size_t>(c);
+      Channel& channel = mChannelState[ch];
       // Take the input (non-finite samples would poison the history: they become silence; extremes are clipped).
       double& energy = channel.intervalEnergy[static_cast<size_t>(channel.energyIndex)];
       for (int i = 0; i < chunk; ++i)
       {
-        Sample x = (done + i < inputSamples) ? static_cast<Sample>(inputs[c][done + i]) : Sample(0);
+        Sample x = (done + i < inputSamples) ? static_cast<Sample>(inputs[ch][static_cast<size_t>(done + i)]) : Sample(0);
         if (!std::isfinite(x))
           x = 0;
         x = std::min(kMaxInput, std::max(-kMaxInput, x));
@@ -315,7 +332,7 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
       if (channel.readerCount == 1)
       {
         for (int i = 0; i < chunk; ++i)
-          outputs[c][done + i] = mRunBuffer[static_cast<size_t>(i)];
+          outputs[ch][static_cast<size_t>(done + i)] = mRunBuffer[static_cast<size_t>(i)];
       }
       else
       {
@@ -329,7 +346,7 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
             const Sample gain = reader.fadingIn ? fadeIn : static_cast<Sample>(reader.startGain) * (Sample(1) - fadeIn);
             out += gain * mRunBuffer[static_cast<size_t>(r) * static_cast<size_t>(mCheckInterval) + static_cast<size_t>(i)];
           }
-          outputs[c][done + i] = out;
+          outputs[ch][static_cast<size_t>(done + i)] = out;
         }
         channel.fadePosition += chunk;
         if (channel.fadePosition >= channel.fadeLength)
@@ -570,7 +587,40 @@ double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, 
     return fallback;
   if (!forced && std::fabs(chosenLag) >= std::fabs(lag) - 1)
     return lag;
-  return chosenLag;
+  // The correlation is known at whole lags only; a parabola through three of them misplaces the peak of content near
+  // Nyquist by a good part of a sample, which the cross-fade would turn into a dip. Refine on the band-limited input.
+  double shift = chosenLag - lag;
+  for (const double h : {0.125, 0.02})
+  {
+    const double before = matchAt(channel, referenceStart, shift - h), at = matchAt(channel, referenceStart, shift);
+    const double after = matchAt(channel, referenceStart, shift + h);
+    const double curvature = before - 2 * at + after;
+    if (!(curvature < 0))
+      break;
+    shift += h * std::max(-1.0, std::min(1.0, 0.5 * (before - after) / curvature));
+  }
+  return std::min(high, std::max(low, lag + shift));
+}
+
+template <typename Sample>
+double SignalsmithStretch<Sample>::matchAt(const Channel& channel, int64_t referenceStart, double shift)
+{
+  // The candidate window starts shift samples before the reference, read through the band-limited reader.
+  const double start = static_cast<double>(referenceStart) - shift;
+  const double whole = std::floor(start);
+  const int length = mFadeLength;
+  mInterpolator.readRun(inputAt(channel, static_cast<int64_t>(whole)), static_cast<uint64_t>(std::ldexp(start - whole, 64)),
+                        resample::Position{1, 0}, length, mBufferB.data());
+  const Sample* reference = inputAt(channel, referenceStart);
+  double cross = 0, energyReference = 0, energyCandidate = 0;
+  for (int n = 0; n < length; ++n)
+  {
+    const double w = mMatchWindow[static_cast<size_t>(n)], a = reference[n], b = mBufferB[static_cast<size_t>(n)];
+    cross += w * a * b;
+    energyReference += w * a * a;
+    energyCandidate += w * b * b;
+  }
+  return cross / std::sqrt(std::max(energyReference * energyCandidate, 1e-40));
 }
 
 }} // namespace signalsmith::stretch
