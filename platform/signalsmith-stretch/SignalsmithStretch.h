@@ -12,7 +12,7 @@
 // a sample on the band-limited input, so that content near Nyquist is joined in phase too. At an
 // onset the read position returns to real time before the attack is read, so attacks come out one
 // block late (exactly, alone or over noise; over a sustained sound the lag that keeps that sound
-// matched is kept if it lies within a quarter block early to three quarters late).
+// matched is kept if it lies within a thirty-second of a block early to a sixteenth late).
 //
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
 // shifter corrects the drift in the time domain rather than by rotating phases per spectral peak:
@@ -89,8 +89,8 @@ private:
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
   static constexpr double kSteadyMatch = 0.98;     // correlation a move back towards real time must reach
-  static constexpr double kOnsetEarly = 0.25;      // of a block: how far earlier / later than real time an onset may
-  static constexpr double kOnsetLate = 0.75;       // be read, to keep a sustained sound under it matched ...
+  static constexpr double kOnsetEarly = 1.0 / 32;  // of a block: how far earlier / later than real time an onset may
+  static constexpr double kOnsetLate = 1.0 / 16;   // be read, to keep a sustained sound under it matched ...
   static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
 
   struct Reader
@@ -311,7 +311,10 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
         const int64_t t = mTime + i;
         channel.input[static_cast<size_t>(t & mInputMask)] = x;
         channel.input[static_cast<size_t>((t & mInputMask) + mInputSize)] = x;
-        const double e = static_cast<double>(x) * x;
+        // Onsets are found in the energy of the first difference, which weights the highs: an attack over a loud
+        // sustained bass (a hi-hat over a kick's tail) shows there.
+        const double d = static_cast<double>(x) - static_cast<double>(channel.input[static_cast<size_t>((t - 1) & mInputMask)]);
+        const double e = d * d;
         energy += e;
         channel.energyMoment += e * (intervalOffset + i);
       }
@@ -400,10 +403,10 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
     // Real time when the reader reaches the onset: it drifts (factor - 1) per sample until then.
     const double untilOnset = onsetTime + mBlock - static_cast<double>(t);
     const double onTime = std::min(high, std::max(low, (factor - 1) * untilOnset));
-    // A sustained sound under the onset would be spliced unmatched there: from a quarter block earlier to three
-    // quarters of a block later than that lag, a clearly better match for it wins (the window spans the period of a
-    // note down to about 100 Hz, so the sustained sound usually keeps its current lag). An attack over a sustained
-    // sound thus comes up to 8 ms late or 2.7 ms early at 48 kHz; alone, or over noise, exactly on time.
+    // A sustained sound under the onset would be spliced unmatched there: from a thirty-second of a block earlier to
+    // a sixteenth later than that lag, a clearly better match for it wins. Attacks thus keep their timing within 1 ms
+    // at every rate the plug-in uses (a sustained sound whose period is longer takes the splice the attack masks);
+    // alone, or over noise, they come exactly on time.
     target = chooseLag(channel, t, lag, std::max(low, onTime - kOnsetEarly * mBlock),
                        std::min(high, onTime + kOnsetLate * mBlock), Move::onset, onTime);
   }
