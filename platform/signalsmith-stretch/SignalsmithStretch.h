@@ -88,7 +88,8 @@ private:
   static constexpr int kMaxReaders = 8;            // read positions alive at once (overlapping cross-fades)
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
-  static constexpr double kSteadyMatch = 0.98;     // correlation a move back towards real time must reach
+  static constexpr double kLagCost = 0.02;       // correlation a candidate must gain per block of extra lag
+  static constexpr double kSteadyMatch = 0.9;       // correlation a move back towards real time must reach
   static constexpr double kOnsetEarly = 1.0 / 32;  // of a block: how far earlier / later than real time an onset may
   static constexpr double kOnsetLate = 1.0 / 16;   // be read, to keep a sustained sound under it matched ...
   static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
@@ -112,6 +113,7 @@ private:
     double energyMoment = 0;   // sum of energy * (time - start of the interval) over the newest interval
     int untilCheck = 0;        // samples until the next look for a move back towards real time
     int checkSpacing = 0;      // grows while those looks find nothing
+    double lastMatch = 1;      // correlation of the last move that was not optional
   };
 
   int mChannels = 0, mBlock = 0, mInterval = 0;
@@ -165,7 +167,7 @@ private:
     optional,
     onset
   };
-  double chooseLag(const Channel& channel, int64_t t, double lag, double low, double high, Move move,
+  double chooseLag(Channel& channel, int64_t t, double lag, double low, double high, Move move,
                    double preferred = 0);
   /** Normalised correlation, under the match window, of the input at referenceStart with the input shift samples
    *  (any fraction) earlier. */
@@ -260,6 +262,7 @@ void SignalsmithStretch<Sample>::reset()
     channel.energyIndex = 0;
     channel.energyMoment = 0;
     channel.untilCheck = channel.checkSpacing = 2 * mBlock;
+    channel.lastMatch = 1;
   }
   mFactorInUse = mFactor;
 }
@@ -483,7 +486,7 @@ void SignalsmithStretch<Sample>::startMove(Channel& channel, double fromLag, dou
 }
 
 template <typename Sample>
-double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, double lag, double low, double high,
+double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double lag, double low, double high,
                                              Move move, double preferred)
 {
   const bool forced = move != Move::optional;
@@ -546,48 +549,64 @@ double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, 
   // (and its energy is lost in rounding): its energy is floored at a hundredth of the reference's.
   const int count = static_cast<int>(highLag - lowLag) + 1;
   const double scale = 1.0 / size;
+  // An optional move looks for another place: the reference matches itself around the current lag, so that stretch
+  // neither sets the best nor is a candidate; candidates no nearer to real time only set the best.
+  const double selfOffset = static_cast<double>(highLag) + fraction - lag;
+  const auto isSelf = [&](int o) { return move == Move::optional && std::fabs(o - selfOffset) < mBlock / 16.0; };
+  const auto isNearer = [&](int o) {
+    return move != Move::optional || std::fabs(static_cast<double>(highLag) - o + fraction) < std::fabs(lag) - 1;
+  };
   double best = -2;
   for (int o = 0; o < count; ++o)
   {
     const double energy = std::max(0.01 * referenceEnergy, mBufferB[static_cast<size_t>(o)] * scale);
     const double rho = mBufferA[static_cast<size_t>(o)] * scale / std::sqrt(referenceEnergy * energy);
     mBufferA[static_cast<size_t>(o)] = static_cast<Sample>(rho);
-    best = std::max(best, rho);
+    if (!isSelf(o))
+      best = std::max(best, rho);
   }
   // The mismatch a splice leaves grows with 1 - rho. Near-best: at most 10 % more mismatch than the best (plus a
   // little, for rounding). An optional move must also match well in absolute terms; an onset leaves its own lag
   // only for a quarter of the mismatch there.
   double threshold = 1 - (1.1 * (1 - best) + 0.002);
+  // An optional move must match well in absolute terms and as well as the last move that had to be made: the best
+  // of a range that does not reach back a whole period of a low note is only a partial match.
   if (move == Move::optional)
-    threshold = std::max(threshold, kSteadyMatch);
+    threshold = std::max({threshold, kSteadyMatch, 1 - (1.1 * (1 - channel.lastMatch) + 0.002)});
   if (move == Move::onset)
   {
     const double offset = static_cast<double>(highLag) + fraction - preferred;
     const int at = static_cast<int>(std::lround(std::min(static_cast<double>(count - 1), std::max(0.0, offset))));
     threshold = std::max(threshold, 1 - kOnsetGain * (1 - mBufferA[static_cast<size_t>(at)]));
   }
-  // Among the true maxima above the threshold, the one nearest to the preferred lag.
+  // Among the true maxima above the threshold, the one that best trades match against distance from the preferred
+  // lag: every block further away must buy kLagCost of correlation, so the wet voice does not wander far behind for
+  // sounds that nowhere repeat exactly.
   int chosen = -1;
-  double chosenLag = 0;
+  double chosenLag = 0, chosenScore = 0;
   for (int o = 1; o + 1 < count; ++o)
   {
     const double rho = mBufferA[static_cast<size_t>(o)];
     const double before = mBufferA[static_cast<size_t>(o - 1)], after = mBufferA[static_cast<size_t>(o + 1)];
-    if (rho < threshold || before > rho || after >= rho)
+    if (rho < threshold || before > rho || after >= rho || isSelf(o) || !isNearer(o))
       continue;
     double refined = o;
     const double curvature = before - 2 * rho + after;
     if (curvature < 0)
       refined = o + std::max(-0.5, std::min(0.5, 0.5 * (before - after) / curvature));
     const double candidate = std::min(high, std::max(low, static_cast<double>(highLag) - refined + fraction));
-    if (chosen < 0 || std::fabs(candidate - preferred) < std::fabs(chosenLag - preferred))
+    const double score = rho - kLagCost * std::fabs(candidate - preferred) / mBlock;
+    if (chosen < 0 || score > chosenScore)
     {
       chosen = o;
       chosenLag = candidate;
+      chosenScore = score;
     }
   }
   if (chosen < 0)
     return fallback;
+  if (move != Move::optional)
+    channel.lastMatch = mBufferA[static_cast<size_t>(chosen)];
   if (!forced && std::fabs(chosenLag) >= std::fabs(lag) - 1)
     return lag;
   // The correlation is known at whole lags only; a parabola through three of them misplaces the peak of content near

@@ -376,6 +376,48 @@ TEST(SignalsmithStretch, ClickLeavesExactlyOneBlockLaterWithoutPreEcho)
   }
 }
 
+TEST(SignalsmithStretch, HitsOverASustainedToneKeepTheirTiming)
+{
+  // Short noise hits every 250 ms (at uneven offsets) over a sustained 110 Hz tone, whose period is far longer than
+  // the allowed timing error: each hit must still come out one block late, within a millisecond.
+  const int block = 512, length = static_cast<int>(6 * kSampleRate);
+  std::vector<float> input(static_cast<size_t>(length), 0.0f);
+  for (int k = 1; k <= 8; ++k)
+  {
+    const std::vector<float> partial = sine(110.0 * k, 0.3 / k, length, 0.7 * k * k);
+    for (size_t i = 0; i < input.size(); ++i)
+      input[i] += partial[i];
+  }
+  const std::vector<float> hiss = noise(length, 21);
+  std::vector<int> hits;
+  for (int at = 6000; at + 12000 < length; at += 12000 + 37 * static_cast<int>(hits.size() % 5))
+  {
+    hits.push_back(at);
+    for (int n = 0; n < 2400; ++n)
+      input[static_cast<size_t>(at + n)] += static_cast<float>(0.5 * std::exp(-n / 300.0)) * hiss[static_cast<size_t>(at + n)];
+  }
+  // Arrival: the first sample whose first difference (which the tone hardly reaches) exceeds a third of the hit's.
+  const auto arrival = [](const std::vector<float>& y, int from, int to) {
+    float peak = 0;
+    for (int i = from; i < to; ++i)
+      peak = std::max(peak, std::fabs(y[static_cast<size_t>(i)] - y[static_cast<size_t>(i - 1)]));
+    for (int i = from; i < to; ++i)
+      if (std::fabs(y[static_cast<size_t>(i)] - y[static_cast<size_t>(i - 1)]) >= peak / 3)
+        return i;
+    return -1;
+  };
+  for (double shift : {25.0, -25.0, 15.0, -15.0})
+  {
+    const std::vector<float> output = runConfigured({input}, shift, block)[0];
+    for (int at : hits)
+    {
+      const int in = arrival(input, at - 100, at + 1000);
+      const int out = arrival(output, at + block - 600, at + block + 1600);
+      EXPECT_NEAR(out - in, block, 0.001 * kSampleRate) << "hit at " << at << ", " << shift << " cents";
+    }
+  }
+}
+
 // ---- a change of transposition while a sine runs ----
 
 TEST(SignalsmithStretch, TranspositionChangeLeavesNoClickOrDip)
