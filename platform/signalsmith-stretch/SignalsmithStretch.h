@@ -6,7 +6,8 @@
 // per sample. Every interval the shifter checks the drift; before it leaves the allowed range it
 // moves the read position by the lag at which the input best matches what it is reading now
 // (normalised cross-correlation, computed with the shifter's own FFT), and cross-fades to the new
-// position. For periodic sounds that move is a whole number of periods and leaves no trace: the
+// position (scaled by that correlation so that waveforms that match only in part keep their
+// power). For periodic sounds that move is a whole number of periods and leaves no trace: the
 // lags searched span four blocks of history (42.7 ms or more at every rate the plug-in uses), so a
 // whole period of the lowest bass notes fits, and the correlation peak is refined to a fraction of
 // a sample on the band-limited input, so that content near Nyquist is joined in phase too. At an
@@ -114,6 +115,8 @@ private:
     int untilCheck = 0;        // samples until the next look for a move back towards real time
     int checkSpacing = 0;      // grows while those looks find nothing
     double lastMatch = 1;      // correlation of the last move that was not optional
+    double moveMatch = 1;      // correlation of the move just chosen (0 where none matched)
+    Sample fadeMatch = 1;      // the same, of the running cross-fade, from 0 to 1
   };
 
   int mChannels = 0, mBlock = 0, mInterval = 0;
@@ -262,7 +265,8 @@ void SignalsmithStretch<Sample>::reset()
     channel.energyIndex = 0;
     channel.energyMoment = 0;
     channel.untilCheck = channel.checkSpacing = 2 * mBlock;
-    channel.lastMatch = 1;
+    channel.lastMatch = channel.moveMatch = 1;
+    channel.fadeMatch = 1;
   }
   mFactorInUse = mFactor;
 }
@@ -345,6 +349,10 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
         for (int i = 0; i < chunk; ++i)
         {
           const Sample fadeIn = fadeAt(channel, channel.fadePosition + i);
+          // The gains sum to one, which keeps the level of identical waveforms; waveforms that match only in part
+          // would dip by up to 3 dB in the middle of the fade, so the sum is scaled to keep their power.
+          const Sample fadeOut = Sample(1) - fadeIn;
+          const Sample power = fadeIn * fadeIn + fadeOut * fadeOut + channel.fadeMatch * 2 * fadeIn * fadeOut;
           Sample out = 0;
           for (int r = 0; r < channel.readerCount; ++r)
           {
@@ -352,7 +360,7 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
             const Sample gain = reader.fadingIn ? fadeIn : static_cast<Sample>(reader.startGain) * (Sample(1) - fadeIn);
             out += gain * mRunBuffer[static_cast<size_t>(r) * static_cast<size_t>(mCheckInterval) + static_cast<size_t>(i)];
           }
-          outputs[ch][static_cast<size_t>(done + i)] = out;
+          outputs[ch][static_cast<size_t>(done + i)] = out / std::sqrt(power);
         }
         channel.fadePosition += chunk;
         if (channel.fadePosition >= channel.fadeLength)
@@ -483,6 +491,7 @@ void SignalsmithStretch<Sample>::startMove(Channel& channel, double fromLag, dou
   channel.readers[static_cast<size_t>(channel.readerCount++)] = next;
   channel.fadePosition = 0;
   channel.fadeLength = fadeLength;
+  channel.fadeMatch = static_cast<Sample>(std::min(1.0, std::max(0.0, channel.moveMatch)));
 }
 
 template <typename Sample>
@@ -490,6 +499,7 @@ double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double
                                              Move move, double preferred)
 {
   const bool forced = move != Move::optional;
+  channel.moveMatch = 0;
   // Reference: the input the newest reader will read over the next fade length (unresampled, from the nearest whole
   // sample), weighted by the match window. Candidates: the same window at every whole lag in [low, high].
   const int length = mFadeLength;
@@ -612,10 +622,12 @@ double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double
   // The correlation is known at whole lags only; a parabola through three of them misplaces the peak of content near
   // Nyquist by a good part of a sample, which the cross-fade would turn into a dip. Refine on the band-limited input.
   double shift = chosenLag - lag;
+  channel.moveMatch = mBufferA[static_cast<size_t>(chosen)];
   for (const double h : {0.125, 0.02})
   {
     const double before = matchAt(channel, referenceStart, shift - h), at = matchAt(channel, referenceStart, shift);
     const double after = matchAt(channel, referenceStart, shift + h);
+    channel.moveMatch = at;
     const double curvature = before - 2 * at + after;
     if (!(curvature < 0))
       break;

@@ -418,6 +418,40 @@ TEST(SignalsmithStretch, HitsOverASustainedToneKeepTheirTiming)
   }
 }
 
+TEST(SignalsmithStretch, MovesOverNoiseKeepTheLevel)
+{
+  // White noise matches itself nowhere else, so the two reads a move cross-fades are unrelated: summed with gains
+  // that add up to one they would dip by 3 dB in the middle of every fade. Compare the middle halves of the fades
+  // (found by the lag jumping between calls) with the whole output.
+  const int block = 512, call = 64, length = 40 * static_cast<int>(kSampleRate) / 10;
+  const std::vector<float> input = noise(length, 31);
+  Shifter shifter;
+  shifter.configure(1, block, block / 4);
+  shifter.setTransposeSemitones(12); // the lag runs out fast: a move every few blocks
+  std::vector<float> output(static_cast<size_t>(length));
+  std::vector<int> moves;
+  double lag = shifter.wetLag(0);
+  for (int done = 0; done < length; done += call)
+  {
+    const float* in = input.data() + done;
+    float* out = output.data() + done;
+    shifter.process(&in, call, &out, call);
+    const double now = shifter.wetLag(0);
+    if (std::fabs(now - (lag - call)) > 1 && done > 4 * block) // a factor of 2 lowers the lag by one per sample
+      moves.push_back(done + call);
+    lag = now;
+  }
+  ASSERT_GT(moves.size(), 20u);
+  double middle = 0, total = 0;
+  int middleCount = 0;
+  for (int move : moves)
+    for (int i = move + block / 8; i < move + 3 * block / 8 && i < length; ++i, ++middleCount)
+      middle += static_cast<double>(output[static_cast<size_t>(i)]) * output[static_cast<size_t>(i)];
+  for (int i = 4 * block; i < length; ++i)
+    total += static_cast<double>(output[static_cast<size_t>(i)]) * output[static_cast<size_t>(i)];
+  EXPECT_NEAR(10 * std::log10((middle / middleCount) / (total / (length - 4 * block))), 0.0, 0.75);
+}
+
 // ---- a change of transposition while a sine runs ----
 
 TEST(SignalsmithStretch, TranspositionChangeLeavesNoClickOrDip)
