@@ -16,9 +16,11 @@
 // matched is kept if it lies within a thirty-second of a block early to a sixteenth late).
 //
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
-// shifter corrects the drift in the time domain rather than by rotating phases per spectral peak:
-// measured on harmonic tones and chords at these small shifts, the splices keep 40 to 80 dB of
-// signal-to-artifact ratio where per-peak phase rotation keeps 5 to 35 dB.
+// shifter corrects the drift in the time domain rather than by rotating phases per spectral peak.
+// With each partial's amplitude and phase held over the whole note, single notes from 31 Hz up keep
+// 67 to 110 dB of signal-to-artifact ratio; sounds that never repeat exactly within the range
+// (chords, inharmonic tones) take a small phase step per partial at every move: about 25 dB on a
+// two-note chord, 8 to 10 dB on a triad or a piano-like tone.
 #pragma once
 
 #include <algorithm>
