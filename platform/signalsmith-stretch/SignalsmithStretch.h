@@ -6,15 +6,21 @@
 // per sample. Every interval the shifter checks the drift; before it leaves the allowed range it
 // moves the read position by the lag at which the input best matches what it is reading now
 // (normalised cross-correlation, computed with the shifter's own FFT), and cross-fades to the new
-// position. For periodic sounds that move is a whole number of periods and leaves no trace. At an
+// position (scaled by that correlation so that waveforms that match only in part keep their
+// power). For periodic sounds that move is a whole number of periods and leaves no trace: the
+// lags searched span four blocks of history (42.7 ms or more at every rate the plug-in uses), so a
+// whole period of the lowest bass notes fits, and the correlation peak is refined to a fraction of
+// a sample on the band-limited input, so that content near Nyquist is joined in phase too. At an
 // onset the read position returns to real time before the attack is read, so attacks come out one
 // block late (exactly, alone or over noise; over a sustained sound the lag that keeps that sound
-// matched is kept if it lies within a quarter block early to three quarters late).
+// matched is kept if it lies within a thirty-second of a block early to a sixteenth late).
 //
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
-// shifter corrects the drift in the time domain rather than by rotating phases per spectral peak:
-// measured on harmonic tones and chords at these small shifts, the splices keep 40 to 80 dB of
-// signal-to-artifact ratio where per-peak phase rotation keeps 5 to 35 dB.
+// shifter corrects the drift in the time domain rather than by rotating phases per spectral peak.
+// With each partial's amplitude and phase held over the whole note, single notes from 31 Hz up keep
+// 67 to 110 dB of signal-to-artifact ratio; sounds that never repeat exactly within the range
+// (chords, inharmonic tones) take a small phase step per partial at every move: about 25 dB on a
+// two-note chord, 8 to 10 dB on a triad or a piano-like tone.
 #pragma once
 
 #include <algorithm>
@@ -67,19 +73,28 @@ struct SignalsmithStretch
   int intervalSamples() const { return mInterval; }
   /** A sample that enters now leaves inputLatency() + outputLatency() = blockSamples() samples later: exactly at a
    *  factor of 1, and for onsets; for sustained sounds under transposition the read position wanders around that,
-   *  from a quarter block earlier to about one waveform period later (at most two blocks). */
+   *  from a quarter block earlier to about one waveform period later (at most four blocks). */
+  /** How far the wet voice of a channel now lags behind the one-block delay, in samples (negative: earlier). */
+  double wetLag(int channel) const
+  {
+    if (channel < 0 || channel >= mChannels)
+      return 0;
+    return lagOf(mChannelState[static_cast<size_t>(channel)], mTime);
+  }
   int inputLatency() const { return mBlock / 2; }
   int outputLatency() const { return mBlock - mBlock / 2; }
 
 private:
   static constexpr double kMinFactor = 0.25, kMaxFactor = 4.0;
   static constexpr int kHalfTaps = SincInterpolator<Sample>::halfTaps;
+  static constexpr int kLagRangeBlocks = 4;        // range of lags, in blocks
   static constexpr int kMaxReaders = 8;            // read positions alive at once (overlapping cross-fades)
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
-  static constexpr double kSteadyMatch = 0.98;     // correlation a move back towards real time must reach
-  static constexpr double kOnsetEarly = 0.25;      // of a block: how far earlier / later than real time an onset may
-  static constexpr double kOnsetLate = 0.75;       // be read, to keep a sustained sound under it matched ...
+  static constexpr double kLagCost = 0.02;       // correlation a candidate must gain per block of extra lag
+  static constexpr double kSteadyMatch = 0.9;       // correlation a move back towards real time must reach
+  static constexpr double kOnsetEarly = 1.0 / 32;  // of a block: how far earlier / later than real time an onset may
+  static constexpr double kOnsetLate = 1.0 / 16;   // be read, to keep a sustained sound under it matched ...
   static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
 
   struct Reader
@@ -101,6 +116,9 @@ private:
     double energyMoment = 0;   // sum of energy * (time - start of the interval) over the newest interval
     int untilCheck = 0;        // samples until the next look for a move back towards real time
     int checkSpacing = 0;      // grows while those looks find nothing
+    double lastMatch = 1;      // correlation of the last move that was not optional
+    double moveMatch = 1;      // correlation of the move just chosen (0 where none matched)
+    Sample fadeMatch = 1;      // the same, of the running cross-fade, from 0 to 1
   };
 
   int mChannels = 0, mBlock = 0, mInterval = 0;
@@ -142,7 +160,7 @@ private:
     // and the outgoing reader must be silent before it could reach an onset first seen in the newest interval.
     return mCheckInterval - mBlock + std::max(1.0, factor) * mFadeLength + kHalfTaps + 2;
   }
-  double lagLimitHigh(double factor) const { return lagLimitLow(factor) + 2 * mBlock; }
+  double lagLimitHigh(double factor) const { return lagLimitLow(factor) + kLagRangeBlocks * mBlock; }
 
   void decide(Channel& channel, int64_t t);
   void keepLagInRange(Channel& channel, int64_t t);
@@ -154,8 +172,11 @@ private:
     optional,
     onset
   };
-  double chooseLag(const Channel& channel, int64_t t, double lag, double low, double high, Move move,
+  double chooseLag(Channel& channel, int64_t t, double lag, double low, double high, Move move,
                    double preferred = 0);
+  /** Normalised correlation, under the match window, of the input at referenceStart with the input shift samples
+   *  (any fraction) earlier. */
+  double matchAt(const Channel& channel, int64_t referenceStart, double shift);
   void startMove(Channel& channel, double fromLag, double toLag, int fadeLength);
   Sample fadeAt(const Channel& channel, int position) const
   {
@@ -207,7 +228,9 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
     mFade[static_cast<size_t>(i)] = static_cast<Sample>(0.5 - 0.5 * std::cos(kPi * i / mFadeLength));
 
   // Matching weights the fade's middle most: a mismatch costs in proportion to fadeIn * fadeOut.
-  const int correlationSize = 4 * block;
+  int correlationSize = block;
+  while (correlationSize < (kLagRangeBlocks + 1) * block + mFadeLength)
+    correlationSize *= 2;
   mCorrelationFft.setSize(correlationSize);
   mMatchWindow.assign(static_cast<size_t>(mFadeLength), 0);
   for (int i = 0; i < mFadeLength; ++i)
@@ -244,6 +267,8 @@ void SignalsmithStretch<Sample>::reset()
     channel.energyIndex = 0;
     channel.energyMoment = 0;
     channel.untilCheck = channel.checkSpacing = 2 * mBlock;
+    channel.lastMatch = channel.moveMatch = 1;
+    channel.fadeMatch = 1;
   }
   mFactorInUse = mFactor;
 }
@@ -282,19 +307,23 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
     const int chunk = std::min(mCheckInterval - intervalOffset, outputSamples - done);
     for (int c = 0; c < mChannels; ++c)
     {
-      Channel& channel = mChannelState[static_cast<size_t>(c)];
+      const size_t ch = static_cast<size_t>(c);
+      Channel& channel = mChannelState[ch];
       // Take the input (non-finite samples would poison the history: they become silence; extremes are clipped).
       double& energy = channel.intervalEnergy[static_cast<size_t>(channel.energyIndex)];
       for (int i = 0; i < chunk; ++i)
       {
-        Sample x = (done + i < inputSamples) ? static_cast<Sample>(inputs[c][done + i]) : Sample(0);
+        Sample x = (done + i < inputSamples) ? static_cast<Sample>(inputs[ch][static_cast<size_t>(done + i)]) : Sample(0);
         if (!std::isfinite(x))
           x = 0;
         x = std::min(kMaxInput, std::max(-kMaxInput, x));
         const int64_t t = mTime + i;
         channel.input[static_cast<size_t>(t & mInputMask)] = x;
         channel.input[static_cast<size_t>((t & mInputMask) + mInputSize)] = x;
-        const double e = static_cast<double>(x) * x;
+        // Onsets are found in the energy of the first difference, which weights the highs: an attack over a loud
+        // sustained bass (a hi-hat over a kick's tail) shows there.
+        const double d = static_cast<double>(x) - static_cast<double>(channel.input[static_cast<size_t>((t - 1) & mInputMask)]);
+        const double e = d * d;
         energy += e;
         channel.energyMoment += e * (intervalOffset + i);
       }
@@ -315,13 +344,17 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
       if (channel.readerCount == 1)
       {
         for (int i = 0; i < chunk; ++i)
-          outputs[c][done + i] = mRunBuffer[static_cast<size_t>(i)];
+          outputs[ch][static_cast<size_t>(done + i)] = mRunBuffer[static_cast<size_t>(i)];
       }
       else
       {
         for (int i = 0; i < chunk; ++i)
         {
           const Sample fadeIn = fadeAt(channel, channel.fadePosition + i);
+          // The gains sum to one, which keeps the level of identical waveforms; waveforms that match only in part
+          // would dip by up to 3 dB in the middle of the fade, so the sum is scaled to keep their power.
+          const Sample fadeOut = Sample(1) - fadeIn;
+          const Sample power = fadeIn * fadeIn + fadeOut * fadeOut + channel.fadeMatch * 2 * fadeIn * fadeOut;
           Sample out = 0;
           for (int r = 0; r < channel.readerCount; ++r)
           {
@@ -329,7 +362,7 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
             const Sample gain = reader.fadingIn ? fadeIn : static_cast<Sample>(reader.startGain) * (Sample(1) - fadeIn);
             out += gain * mRunBuffer[static_cast<size_t>(r) * static_cast<size_t>(mCheckInterval) + static_cast<size_t>(i)];
           }
-          outputs[c][done + i] = out;
+          outputs[ch][static_cast<size_t>(done + i)] = out / std::sqrt(power);
         }
         channel.fadePosition += chunk;
         if (channel.fadePosition >= channel.fadeLength)
@@ -383,10 +416,10 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
     // Real time when the reader reaches the onset: it drifts (factor - 1) per sample until then.
     const double untilOnset = onsetTime + mBlock - static_cast<double>(t);
     const double onTime = std::min(high, std::max(low, (factor - 1) * untilOnset));
-    // A sustained sound under the onset would be spliced unmatched there: from a quarter block earlier to three
-    // quarters of a block later than that lag, a clearly better match for it wins (the window spans the period of a
-    // note down to about 100 Hz, so the sustained sound usually keeps its current lag). An attack over a sustained
-    // sound thus comes up to 8 ms late or 2.7 ms early at 48 kHz; alone, or over noise, exactly on time.
+    // A sustained sound under the onset would be spliced unmatched there: from a thirty-second of a block earlier to
+    // a sixteenth later than that lag, a clearly better match for it wins. Attacks thus keep their timing within 1 ms
+    // at every rate the plug-in uses (a sustained sound whose period is longer takes the splice the attack masks);
+    // alone, or over noise, they come exactly on time.
     target = chooseLag(channel, t, lag, std::max(low, onTime - kOnsetEarly * mBlock),
                        std::min(high, onTime + kOnsetLate * mBlock), Move::onset, onTime);
   }
@@ -460,13 +493,15 @@ void SignalsmithStretch<Sample>::startMove(Channel& channel, double fromLag, dou
   channel.readers[static_cast<size_t>(channel.readerCount++)] = next;
   channel.fadePosition = 0;
   channel.fadeLength = fadeLength;
+  channel.fadeMatch = static_cast<Sample>(std::min(1.0, std::max(0.0, channel.moveMatch)));
 }
 
 template <typename Sample>
-double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, double lag, double low, double high,
+double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double lag, double low, double high,
                                              Move move, double preferred)
 {
   const bool forced = move != Move::optional;
+  channel.moveMatch = 0;
   // Reference: the input the newest reader will read over the next fade length (unresampled, from the nearest whole
   // sample), weighted by the match window. Candidates: the same window at every whole lag in [low, high].
   const int length = mFadeLength;
@@ -526,51 +561,102 @@ double SignalsmithStretch<Sample>::chooseLag(const Channel& channel, int64_t t, 
   // (and its energy is lost in rounding): its energy is floored at a hundredth of the reference's.
   const int count = static_cast<int>(highLag - lowLag) + 1;
   const double scale = 1.0 / size;
+  // An optional move looks for another place: the reference matches itself around the current lag, so that stretch
+  // neither sets the best nor is a candidate; candidates no nearer to real time only set the best.
+  const double selfOffset = static_cast<double>(highLag) + fraction - lag;
+  const auto isSelf = [&](int o) { return move == Move::optional && std::fabs(o - selfOffset) < mBlock / 16.0; };
+  const auto isNearer = [&](int o) {
+    return move != Move::optional || std::fabs(static_cast<double>(highLag) - o + fraction) < std::fabs(lag) - 1;
+  };
   double best = -2;
   for (int o = 0; o < count; ++o)
   {
     const double energy = std::max(0.01 * referenceEnergy, mBufferB[static_cast<size_t>(o)] * scale);
     const double rho = mBufferA[static_cast<size_t>(o)] * scale / std::sqrt(referenceEnergy * energy);
     mBufferA[static_cast<size_t>(o)] = static_cast<Sample>(rho);
-    best = std::max(best, rho);
+    if (!isSelf(o))
+      best = std::max(best, rho);
   }
   // The mismatch a splice leaves grows with 1 - rho. Near-best: at most 10 % more mismatch than the best (plus a
   // little, for rounding). An optional move must also match well in absolute terms; an onset leaves its own lag
   // only for a quarter of the mismatch there.
   double threshold = 1 - (1.1 * (1 - best) + 0.002);
+  // An optional move must match well in absolute terms and as well as the last move that had to be made: the best
+  // of a range that does not reach back a whole period of a low note is only a partial match.
   if (move == Move::optional)
-    threshold = std::max(threshold, kSteadyMatch);
+    threshold = std::max({threshold, kSteadyMatch, 1 - (1.1 * (1 - channel.lastMatch) + 0.002)});
   if (move == Move::onset)
   {
     const double offset = static_cast<double>(highLag) + fraction - preferred;
     const int at = static_cast<int>(std::lround(std::min(static_cast<double>(count - 1), std::max(0.0, offset))));
     threshold = std::max(threshold, 1 - kOnsetGain * (1 - mBufferA[static_cast<size_t>(at)]));
   }
-  // Among the true maxima above the threshold, the one nearest to the preferred lag.
+  // Among the true maxima above the threshold, the one that best trades match against distance from the preferred
+  // lag: every block further away must buy kLagCost of correlation, so the wet voice does not wander far behind for
+  // sounds that nowhere repeat exactly.
   int chosen = -1;
-  double chosenLag = 0;
+  double chosenLag = 0, chosenScore = 0;
   for (int o = 1; o + 1 < count; ++o)
   {
     const double rho = mBufferA[static_cast<size_t>(o)];
     const double before = mBufferA[static_cast<size_t>(o - 1)], after = mBufferA[static_cast<size_t>(o + 1)];
-    if (rho < threshold || before > rho || after >= rho)
+    if (rho < threshold || before > rho || after >= rho || isSelf(o) || !isNearer(o))
       continue;
     double refined = o;
     const double curvature = before - 2 * rho + after;
     if (curvature < 0)
       refined = o + std::max(-0.5, std::min(0.5, 0.5 * (before - after) / curvature));
     const double candidate = std::min(high, std::max(low, static_cast<double>(highLag) - refined + fraction));
-    if (chosen < 0 || std::fabs(candidate - preferred) < std::fabs(chosenLag - preferred))
+    const double score = rho - kLagCost * std::fabs(candidate - preferred) / mBlock;
+    if (chosen < 0 || score > chosenScore)
     {
       chosen = o;
       chosenLag = candidate;
+      chosenScore = score;
     }
   }
   if (chosen < 0)
     return fallback;
+  if (move != Move::optional)
+    channel.lastMatch = mBufferA[static_cast<size_t>(chosen)];
   if (!forced && std::fabs(chosenLag) >= std::fabs(lag) - 1)
     return lag;
-  return chosenLag;
+  // The correlation is known at whole lags only; a parabola through three of them misplaces the peak of content near
+  // Nyquist by a good part of a sample, which the cross-fade would turn into a dip. Refine on the band-limited input.
+  double shift = chosenLag - lag;
+  channel.moveMatch = mBufferA[static_cast<size_t>(chosen)];
+  for (const double h : {0.125, 0.02})
+  {
+    const double before = matchAt(channel, referenceStart, shift - h), at = matchAt(channel, referenceStart, shift);
+    const double after = matchAt(channel, referenceStart, shift + h);
+    channel.moveMatch = at;
+    const double curvature = before - 2 * at + after;
+    if (!(curvature < 0))
+      break;
+    shift += h * std::max(-1.0, std::min(1.0, 0.5 * (before - after) / curvature));
+  }
+  return std::min(high, std::max(low, lag + shift));
+}
+
+template <typename Sample>
+double SignalsmithStretch<Sample>::matchAt(const Channel& channel, int64_t referenceStart, double shift)
+{
+  // The candidate window starts shift samples before the reference, read through the band-limited reader.
+  const double start = static_cast<double>(referenceStart) - shift;
+  const double whole = std::floor(start);
+  const int length = mFadeLength;
+  mInterpolator.readRun(inputAt(channel, static_cast<int64_t>(whole)), static_cast<uint64_t>(std::ldexp(start - whole, 64)),
+                        resample::Position{1, 0}, length, mBufferB.data());
+  const Sample* reference = inputAt(channel, referenceStart);
+  double cross = 0, energyReference = 0, energyCandidate = 0;
+  for (int n = 0; n < length; ++n)
+  {
+    const double w = mMatchWindow[static_cast<size_t>(n)], a = reference[n], b = mBufferB[static_cast<size_t>(n)];
+    cross += w * a * b;
+    energyReference += w * a * a;
+    energyCandidate += w * b * b;
+  }
+  return cross / std::sqrt(std::max(energyReference * energyCandidate, 1e-40));
 }
 
 }} // namespace signalsmith::stretch

@@ -77,11 +77,11 @@ struct SineFit
 };
 
 /** Frequency near expectedHz (slope of the demodulated phase over 16 segments) and amplitude of y[start, start + length). */
-SineFit fitSine(const std::vector<float>& y, int start, int length, double expectedHz)
+SineFit fitSine(const std::vector<float>& y, int start, int length, double expectedHz, double rate = kSampleRate)
 {
   const int segments = 16;
   const int segment = length / segments;
-  const double omega = kTwoPi * expectedHz / kSampleRate;
+  const double omega = kTwoPi * expectedHz / rate;
   std::vector<double> phase(segments);
   std::complex<double> total = 0;
   for (int m = 0; m < segments; ++m)
@@ -111,7 +111,59 @@ SineFit fitSine(const std::vector<float>& y, int start, int length, double expec
     sxx += (m - meanX) * (m - meanX);
   }
   const double slopePerSample = sxy / sxx / segment;
-  return {expectedHz + slopePerSample * kSampleRate / kTwoPi, 2 * std::abs(total) / (segments * segment)};
+  return {expectedHz + slopePerSample * rate / kTwoPi, 2 * std::abs(total) / (segments * segment)};
+}
+
+/** Energy of y[start, start + length) that sinusoids at the given frequencies (cycles per sample), each with one
+ *  amplitude and phase over the whole stretch, explain, against the energy they leave (least squares), in dB. */
+double explainedOverResidualDb(const std::vector<float>& y, int start, int length, const std::vector<double>& cycles)
+{
+  const size_t dim = 2 * cycles.size();
+  std::vector<std::vector<double>> basis(dim, std::vector<double>(static_cast<size_t>(length)));
+  for (size_t k = 0; k < cycles.size(); ++k)
+    for (int n = 0; n < length; ++n)
+    {
+      basis[2 * k][static_cast<size_t>(n)] = std::cos(kTwoPi * cycles[k] * n);
+      basis[2 * k + 1][static_cast<size_t>(n)] = std::sin(kTwoPi * cycles[k] * n);
+    }
+  // Normal equations [G | b], solved by Gaussian elimination (G is small and well conditioned over many periods).
+  std::vector<std::vector<double>> m(dim, std::vector<double>(dim + 1, 0.0));
+  double energy = 0;
+  for (int n = 0; n < length; ++n)
+    energy += static_cast<double>(y[static_cast<size_t>(start + n)]) * y[static_cast<size_t>(start + n)];
+  for (size_t a = 0; a < dim; ++a)
+  {
+    for (size_t b = 0; b < dim; ++b)
+      for (int n = 0; n < length; ++n)
+        m[a][b] += basis[a][static_cast<size_t>(n)] * basis[b][static_cast<size_t>(n)];
+    for (int n = 0; n < length; ++n)
+      m[a][dim] += basis[a][static_cast<size_t>(n)] * y[static_cast<size_t>(start + n)];
+  }
+  const std::vector<double> rhs = [&] {
+    std::vector<double> r(dim);
+    for (size_t a = 0; a < dim; ++a)
+      r[a] = m[a][dim];
+    return r;
+  }();
+  for (size_t i = 0; i < dim; ++i)
+    for (size_t r = i + 1; r < dim; ++r)
+    {
+      const double f = m[r][i] / m[i][i];
+      for (size_t k = i; k <= dim; ++k)
+        m[r][k] -= f * m[i][k];
+    }
+  std::vector<double> c(dim);
+  for (size_t i = dim; i-- > 0;)
+  {
+    double sum = m[i][dim];
+    for (size_t k = i + 1; k < dim; ++k)
+      sum -= m[i][k] * c[k];
+    c[i] = sum / m[i][i];
+  }
+  double explained = 0;
+  for (size_t a = 0; a < dim; ++a)
+    explained += c[a] * rhs[a];
+  return 10 * std::log10(explained / std::max(energy - explained, 1e-30));
 }
 
 double cents(double ratio) { return 1200 * std::log2(ratio); }
@@ -210,13 +262,101 @@ INSTANTIATE_TEST_SUITE_P(SinesAndShifts, SignalsmithStretchPitch, ::testing::Val
                                   (shift < 0 ? "Down" : "Up") + std::to_string(std::abs(shift)) + "Cents";
                          });
 
+TEST(SignalsmithStretch, TopOctaveKeepsItsLevel)
+{
+  // A sine that comes out at 20 kHz, at the lowest rate a plug-in runs at and at 48 kHz, shifted either way.
+  for (double rate : {44100.0, 48000.0})
+    for (double shift : {25.0, -25.0})
+    {
+      const double outHz = 20000, hz = outHz * std::pow(2.0, -shift / 1200), amplitude = 0.5;
+      const int length = static_cast<int>(2 * rate);
+      std::vector<float> input(static_cast<size_t>(length));
+      for (int i = 0; i < length; ++i)
+        input[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(kTwoPi * hz * i / rate));
+      Shifter shifter;
+      shifter.configure(1, 512, 128);
+      shifter.setTransposeSemitones(static_cast<float>(shift / 100));
+      const std::vector<float> output = run(shifter, {input})[0];
+      const SineFit fit = fitSine(output, static_cast<int>(0.5 * rate), static_cast<int>(rate), outHz, rate);
+      EXPECT_NEAR(20 * std::log10(fit.amplitude / amplitude), 0.0, 0.1) << rate << " Hz, " << shift << " cents";
+    }
+}
+
+// ---- low notes: the read position must move by whole periods longer than a block ----
+
+struct BassCase
+{
+  double rate;
+  int block; // as the plug-in chooses it for the rate
+  int partials;
+  double hz;
+  double cents;
+};
+
+void PrintTo(const BassCase& c, std::ostream* out)
+{
+  *out << c.hz << " Hz, " << c.partials << " partials, " << c.cents << " cents at " << c.rate << " Hz";
+}
+
+class SignalsmithStretchBass : public ::testing::TestWithParam<BassCase>
+{
+};
+
+TEST_P(SignalsmithStretchBass, LowNoteComesOutAtTheRequestedPitch)
+{
+  const BassCase c = GetParam();
+  const int length = static_cast<int>(7 * c.rate);
+  std::vector<float> input(static_cast<size_t>(length), 0.0f);
+  const double level = c.partials == 1 ? 0.5 : 0.3;
+  for (int k = 1; k <= c.partials; ++k)
+    for (int i = 0; i < length; ++i)
+      input[static_cast<size_t>(i)] += static_cast<float>(level / k * std::sin(0.7 * k * k + kTwoPi * c.hz * k * i / c.rate));
+  Shifter shifter;
+  shifter.configure(1, c.block, c.block / 4);
+  shifter.setTransposeSemitones(static_cast<float>(c.cents / 100));
+  const std::vector<float> output = run(shifter, {input}, {c.block})[0];
+
+  // Five seconds after the first two; measured against the factor the shifter stores.
+  const double ratio = static_cast<double>(shifter.transposeFactor());
+  const int start = static_cast<int>(2 * c.rate), span = static_cast<int>(5 * c.rate);
+  const SineFit fundamental = fitSine(output, start, span, c.hz * ratio, c.rate);
+  EXPECT_NEAR(cents(fundamental.hz / (c.hz * ratio)), 0.0, 0.01);
+  EXPECT_NEAR(20 * std::log10(fundamental.amplitude / level), 0.0, 0.1);
+  // Every partial at the shifted frequency with one amplitude and phase over the five seconds: a move of the read
+  // position that is not a whole period leaves a lasting phase step, which this fit does not absorb.
+  std::vector<double> cycles;
+  for (int k = 1; k <= c.partials; ++k)
+    cycles.push_back(c.hz * k * ratio / c.rate);
+  EXPECT_GT(explainedOverResidualDb(output, start, span, cycles), c.partials == 1 ? 60.0 : 40.0);
+}
+
+std::vector<BassCase> bassCases()
+{
+  std::vector<BassCase> cases;
+  for (const auto& [rate, block] : {std::pair<double, int>{44100, 512}, {48000, 512}, {96000, 1024}})
+    for (const auto& [partials, hz] : {std::pair<int, double>{1, 41.2}, {8, 31.0}})
+      for (double shift : {15.0, -25.0})
+        cases.push_back({rate, block, partials, hz, shift});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndShifts, SignalsmithStretchBass, ::testing::ValuesIn(bassCases()),
+                         [](const ::testing::TestParamInfo<BassCase>& param) {
+                           const BassCase& c = param.param;
+                           return (c.partials == 1 ? std::string("Sine41Hz") : std::string("Tone31Hz")) + "At" +
+                                  std::to_string(static_cast<int>(c.rate)) + (c.cents < 0 ? "Down" : "Up") +
+                                  std::to_string(static_cast<int>(std::fabs(c.cents))) + "Cents";
+                         });
+
 // ---- timing of an onset ----
 
 TEST(SignalsmithStretch, ClickLeavesExactlyOneBlockLaterWithoutPreEcho)
 {
   for (double shift : {25.0, -25.0, 5.0})
   {
-    const int length = 48000, at = 20000, block = 512;
+    // Earlier than half a millisecond before the arrival is pre-echo; within it, the reader's band-limiting kernel
+    // rings (twenty taps a side).
+    const int length = 48000, at = 20000, block = 512, guard = 24;
     Buffers input(1, std::vector<float>(static_cast<size_t>(length), 0.0f));
     input[0][static_cast<size_t>(at)] = 1.0f;
     const Buffers output = runConfigured(input, shift, block);
@@ -226,7 +366,7 @@ TEST(SignalsmithStretch, ClickLeavesExactlyOneBlockLaterWithoutPreEcho)
     {
       const double e = static_cast<double>(output[0][i]) * output[0][i];
       total += e;
-      if (static_cast<int>(i) < at + block - 16)
+      if (static_cast<int>(i) < at + block - guard)
         early += e;
       if (std::fabs(output[0][i]) > std::fabs(output[0][peak]))
         peak = i;
@@ -234,6 +374,82 @@ TEST(SignalsmithStretch, ClickLeavesExactlyOneBlockLaterWithoutPreEcho)
     EXPECT_EQ(static_cast<int>(peak), at + block) << shift << " cents";
     EXPECT_LT(early, 1e-6 * total) << shift << " cents";
   }
+}
+
+TEST(SignalsmithStretch, HitsOverASustainedToneKeepTheirTiming)
+{
+  // Short noise hits every 250 ms (at uneven offsets) over a sustained 110 Hz tone, whose period is far longer than
+  // the allowed timing error: each hit must still come out one block late, within a millisecond.
+  const int block = 512, length = static_cast<int>(6 * kSampleRate);
+  std::vector<float> input(static_cast<size_t>(length), 0.0f);
+  for (int k = 1; k <= 8; ++k)
+  {
+    const std::vector<float> partial = sine(110.0 * k, 0.3 / k, length, 0.7 * k * k);
+    for (size_t i = 0; i < input.size(); ++i)
+      input[i] += partial[i];
+  }
+  const std::vector<float> hiss = noise(length, 21);
+  std::vector<int> hits;
+  for (int at = 6000; at + 12000 < length; at += 12000 + 37 * static_cast<int>(hits.size() % 5))
+  {
+    hits.push_back(at);
+    for (int n = 0; n < 2400; ++n)
+      input[static_cast<size_t>(at + n)] += static_cast<float>(0.5 * std::exp(-n / 300.0)) * hiss[static_cast<size_t>(at + n)];
+  }
+  // Arrival: the first sample whose first difference (which the tone hardly reaches) exceeds a third of the hit's.
+  const auto arrival = [](const std::vector<float>& y, int from, int to) {
+    float peak = 0;
+    for (int i = from; i < to; ++i)
+      peak = std::max(peak, std::fabs(y[static_cast<size_t>(i)] - y[static_cast<size_t>(i - 1)]));
+    for (int i = from; i < to; ++i)
+      if (std::fabs(y[static_cast<size_t>(i)] - y[static_cast<size_t>(i - 1)]) >= peak / 3)
+        return i;
+    return -1;
+  };
+  for (double shift : {25.0, -25.0, 15.0, -15.0})
+  {
+    const std::vector<float> output = runConfigured({input}, shift, block)[0];
+    for (int at : hits)
+    {
+      const int in = arrival(input, at - 100, at + 1000);
+      const int out = arrival(output, at + block - 600, at + block + 1600);
+      EXPECT_NEAR(out - in, block, 0.001 * kSampleRate) << "hit at " << at << ", " << shift << " cents";
+    }
+  }
+}
+
+TEST(SignalsmithStretch, MovesOverNoiseKeepTheLevel)
+{
+  // White noise matches itself nowhere else, so the two reads a move cross-fades are unrelated: summed with gains
+  // that add up to one they would dip by 3 dB in the middle of every fade. Compare the middle halves of the fades
+  // (found by the lag jumping between calls) with the whole output.
+  const int block = 512, call = 64, length = 40 * static_cast<int>(kSampleRate) / 10;
+  const std::vector<float> input = noise(length, 31);
+  Shifter shifter;
+  shifter.configure(1, block, block / 4);
+  shifter.setTransposeSemitones(12); // the lag runs out fast: a move every few blocks
+  std::vector<float> output(static_cast<size_t>(length));
+  std::vector<int> moves;
+  double lag = shifter.wetLag(0);
+  for (int done = 0; done < length; done += call)
+  {
+    const float* in = input.data() + done;
+    float* out = output.data() + done;
+    shifter.process(&in, call, &out, call);
+    const double now = shifter.wetLag(0);
+    if (std::fabs(now - (lag - call)) > 1 && done > 4 * block) // a factor of 2 lowers the lag by one per sample
+      moves.push_back(done + call);
+    lag = now;
+  }
+  ASSERT_GT(moves.size(), 20u);
+  double middle = 0, total = 0;
+  int middleCount = 0;
+  for (int move : moves)
+    for (int i = move + block / 8; i < move + 3 * block / 8 && i < length; ++i, ++middleCount)
+      middle += static_cast<double>(output[static_cast<size_t>(i)]) * output[static_cast<size_t>(i)];
+  for (int i = 4 * block; i < length; ++i)
+    total += static_cast<double>(output[static_cast<size_t>(i)]) * output[static_cast<size_t>(i)];
+  EXPECT_NEAR(10 * std::log10((middle / middleCount) / (total / (length - 4 * block))), 0.0, 0.75);
 }
 
 // ---- a change of transposition while a sine runs ----

@@ -16,7 +16,7 @@ template <typename Sample>
 class SincInterpolator
 {
 public:
-  static constexpr int halfTaps = 12;          // taps on each side of the read position
+  static constexpr int halfTaps = 20;          // taps on each side of the read position
   static constexpr int taps = 2 * halfTaps;
   static constexpr int phases = 512;           // table rows per sample; between rows, linear interpolation
   static_assert(taps % 8 == 0, "the kernels read whole vectors of taps");
@@ -25,8 +25,12 @@ public:
   {
     mTable.resize(static_cast<size_t>((phases + 1) * taps));
     mSlope.resize(static_cast<size_t>(phases * taps));
-    const double beta = 10.0;   // Kaiser shape: stop band near -100 dB
-    const double cutoff = 0.97; // of Nyquist, so that content up to 20 kHz at 44.1 kHz stays within 0.1 dB
+    // Kaiser shape and cutoff (of Nyquist), with the transition band centred on Nyquist: up to 0.46 of the rate
+    // (20 kHz at 44.1 kHz, read a quarter tone sharp or flat) the gain stays within 0.05 dB at every fractional
+    // position; the images that a moving fraction folds back lie at least 69 dB down for content up to 0.3 of the
+    // rate, 53 dB at 0.4535. Twenty taps a side keep the kernel's ringing within 0.5 ms of a click at 44.1 kHz.
+    const double beta = 5.0;
+    const double cutoff = 1.0;
     for (int p = 0; p <= phases; ++p)
     {
       const double frac = static_cast<double>(p) / phases;
