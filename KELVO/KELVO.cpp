@@ -381,7 +381,7 @@ void KELVO::Calc()
   // 30 ms of delay line; at least one sample so that the line's arithmetic stays defined.
   mDelayLength = std::max(static_cast<int>(fs * 0.03f), 1);
 
-  // The shifters analyse a window of one internal block with a new analysis every quarter block.
+  // The shifters work with one internal block of latency and check their read position every quarter block.
   mPitchShifterUp.reset();
   mPitchShifterUp.configure(2, blockSize, blockSize / 4);
   mPitchShifterUp.setTransposeSemitones(mSemitonesUp);
