@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "MaterialSections.h"
 #include "Parallel.h"
 #include "QualityMeasures.h"
 #include "Report.h"
@@ -284,6 +285,69 @@ void checkToneMeasures(Report& report)
   report.csv("");
 }
 
+/** The material measures on known cases. */
+void checkMaterialMeasures(Report& report)
+{
+  const double rate = 48000, ratio = std::pow(2.0, 25.0 / 1200);
+  const int length = static_cast<int>(8 * rate);
+  const long from = static_cast<long>(0.5 * rate), to = length - static_cast<long>(1.0 * rate);
+  std::vector<std::vector<std::string>> rows;
+  report.csv("check,expected,measured");
+  auto add = [&](const std::string& name, const std::string& expected, const std::string& measured) {
+    report.csv(name + "," + expected + "," + measured);
+    rows.push_back({name, expected, measured});
+  };
+  const auto tone = harmonicTone(220, 20, 0.3);
+  std::vector<Partial> shifted = tone;
+  for (Partial& p : shifted)
+    p.hz *= ratio;
+  const auto x = synthesise(tone, rate, length), ideal = synthesise(shifted, rate, length);
+  add("spectral ratio: harmonic 220 Hz against itself synthesised at +25 cents", "high (the method's ceiling)",
+      format("%.1f dB", alignedSpectralSar(x, ideal, ratio, from, to, 0).sarDb));
+  add("spectral ratio: harmonic 220 Hz unshifted, measured as +25 cents", "low",
+      format("%.1f dB", alignedSpectralSar(x, x, ratio, from, to, 0).sarDb));
+  // Amplitude modulation of 10 % at 6 Hz: (0.1)^2 / 2 of the unit mean, -23.0 dB, in the 4-8 Hz band.
+  std::vector<float> modulated(ideal.size());
+  for (size_t i = 0; i < ideal.size(); ++i)
+    modulated[i] = ideal[i] * static_cast<float>(1 + 0.1 * std::sin(2 * M_PI * 6 * static_cast<double>(i) / rate));
+  auto m = addedModulation(x, modulated, ratio, rate, from, to, 0);
+  add("added modulation: 10 % at 6 Hz on the ideal", "-23.0 dB at 4-8 Hz, far lower elsewhere",
+      format("%.1f / %.1f / %.1f / %.1f dB", m[0], m[1], m[2], m[3]));
+  m = addedModulation(x, ideal, ratio, rate, from, to, 0);
+  add("added modulation: the ideal", "very low", format("%.1f / %.1f / %.1f / %.1f dB", m[0], m[1], m[2], m[3]));
+  // Clicks every 250 ms in noise, then the same delayed by 480 samples with one hit 48 samples late.
+  std::vector<float> hitsIn(static_cast<size_t>(length), 0.0f);
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0.0f, 0.3f);
+  std::vector<double> hits;
+  for (double t = 0.5; t < 7.5; t += 0.25)
+  {
+    hits.push_back(t);
+    for (int i = 0; i < 2400; ++i)
+      hitsIn[static_cast<size_t>(t * rate) + static_cast<size_t>(i)] += noise(random) * std::exp(-i / 300.0f);
+  }
+  std::vector<float> hitsOut(hitsIn.size(), 0.0f);
+  for (size_t i = 0; i + 480 < hitsIn.size(); ++i)
+    hitsOut[i + 480] = hitsIn[i];
+  const auto onsets = drumOnsets(hitsIn, hitsOut, hits, rate, 480);
+  add("drum onsets: noise hits delayed by 480 samples", "lag 10.00 ms, spread 0, pre-echo 0 dB",
+      format("lag %.2f ms, spread %.2f ms, pre-echo %+.1f dB (worst %+.1f dB), rise %+.2f ms", onsets.medianLagMs,
+             onsets.spreadMs, onsets.preEchoMedianDb, onsets.preEchoMaxDb, onsets.riseMedianMs));
+  const auto aligned = alignedSpectralSar(hitsIn, hitsOut, 1.0, from, to, 200);
+  add("spectral ratio: the noise hits delayed by 480 samples, unshifted, searched from 200", "lag 480, high",
+      format("%.1f dB, lag %ld", aligned.sarDb, aligned.lag));
+  std::vector<float> burst = hitsOut;
+  for (int i = 0; i < 200; ++i)
+    burst[static_cast<size_t>(3.1 * rate) + static_cast<size_t>(i)] += 0.1f * static_cast<float>(i % 2 ? 1 : -1);
+  const auto bursts = highFrequencyBursts(hitsIn, burst, 1.0, rate, from, to, 480);
+  add("high-frequency bursts: one 4 ms burst at Nyquist added between hits", "1 burst",
+      format("%d (%+.1f dB)", bursts.bursts, bursts.worstExcessDb));
+  const auto response = noiseResponse(hitsIn, hitsIn, 1.0, rate, from, to);
+  add("noise response: the input against itself", "0 dB", format("%+.2f dB at 20 kHz, %+.2f dB worst", response.at20kDb, response.worstBelowDb));
+  report.table("### Checks of the material measures (48 kHz)", {"case", "expected", "measured"}, rows);
+  report.csv("");
+}
+
 // ---- A sustained tone under short noise bursts: the fit of the tone alone between the bursts.
 
 void measureBursts(Report& report, const ClickTable& clicks)
@@ -397,7 +461,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "kelvo_quality: %s took %.0f s\n", name,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   };
-  timed("checks", [&] { checkToneMeasures(report); });
+  timed("checks", [&] {
+    checkToneMeasures(report);
+    checkMaterialMeasures(report);
+  });
   // Every other section needs each peer's priming and latency.
   const ClickTable clicks = measureClicks(report);
   timed("steady", [&] {
@@ -409,6 +476,17 @@ int main(int argc, char** argv)
                  lowSignals(), {0, 1, 2}, clicks);
   });
   timed("bursts", [&] { measureBursts(report, clicks); });
+  const MaterialContext context{kShiftsCents, kShiftCount, [&](int s, double rate, int c) {
+                                  for (int r = 0; r < kRateCount; ++r)
+                                    if (kRates[r] == rate)
+                                    {
+                                      const ClickCase& k = clicks[static_cast<size_t>(s)][static_cast<size_t>(r)][static_cast<size_t>(c)];
+                                      return std::make_pair(k.priming, k.latency);
+                                    }
+                                  return std::make_pair(2, 0);
+                                }};
+  timed("material", [&] { measureMaterial(report, context); });
+  timed("noise", [&] { measureNoiseResponse(report, context); });
   timed("cpu", [&] { measureCpu(report); });
   report.print();
   if (!outDirectory.empty() && !report.write(outDirectory))
