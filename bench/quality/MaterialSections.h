@@ -79,8 +79,8 @@ inline std::vector<MaterialInput> makeMaterial(double rate, const MaterialContex
   rmdir(directory.c_str());
   for (size_t m = 0; m < list.size(); ++m)
   {
-    list[m].name = m < pieces.size() ? pieces[m].name : m == pieces.size() ? "speech, male (espeak-ng en-us)"
-                                                                             : "speech, female (espeak-ng en-us+f3)";
+    list[m].name = m < pieces.size() ? pieces[m].name : m == pieces.size() ? "speech-male (espeak-ng en-us)"
+                                                                             : "speech-female (espeak-ng en-us+f3)";
     bool tooShort = list[m].audio.size() < static_cast<size_t>(3 * rate);
     for (const auto& bent : list[m].bent)
       tooShort = tooShort || bent.size() < static_cast<size_t>(3 * rate);
@@ -134,7 +134,7 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
   std::fprintf(stderr, "material made in %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   if (material.empty())
   {
-    report.csv("material,skipped," + problem);
+    report.csv("material,skipped,\"" + problem + "\"");
     report.markdown("\nMaterial skipped: " + problem + "\n");
     return;
   }
@@ -190,7 +190,7 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
         if (!k.done)
           continue;
         any = true;
-        report.csv(format("%s,%s,%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d", columnName(s).c_str(),
+        report.csv(format("\"%s\",\"%s\",%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d", columnName(s).c_str(),
                           material[m].name.c_str(), context.shiftsCents[c], k.spectral.sarDb, k.spectral.lag,
                           k.modulation[0], k.modulation[1], k.modulation[2], k.modulation[3], k.bursts.bursts,
                           k.bursts.worstExcessDb, k.onsets.medianLagMs, k.onsets.spreadMs, k.onsets.preEchoMedianDb,
@@ -233,13 +233,13 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
     modulationRows.push_back(modulationRow);
     burstRows.push_back(burstRow);
   }
-  report.table("### Real material at 48 kHz: spectral signal-to-artifact ratio (worst over the shifts)", header, sarRows);
-  report.table("### Real material: added amplitude modulation in dB, 2-4 / 4-8 / 8-16 / 16-40 Hz (worst over the shifts)",
+  report.table("#### Real material at 48 kHz: spectral signal-to-artifact ratio (worst over the shifts)", header, sarRows);
+  report.table("#### Real material: added amplitude modulation in dB, 2-4 / 4-8 / 8-16 / 16-40 Hz (worst over the shifts)",
                header, modulationRows);
   header[0] = "drum groove (2 kHz high-passed onsets)";
-  report.table("### Drum hits (worst over the shifts)", header, drums);
+  report.table("#### Drum hits (worst over the shifts)", header, drums);
   header[0] = "material";
-  report.table("### Bursts of high-frequency energy: count (largest excess over the input), worst over the shifts",
+  report.table("#### Bursts of high-frequency energy: count (largest excess over the input), worst over the shifts",
                header, burstRows);
   report.csv("");
 }
@@ -282,7 +282,7 @@ inline void measureNoiseResponse(Report& report, const MaterialContext& context)
       for (int c = 0; c < context.shiftCount; ++c)
       {
         const NoiseResponse& n = results[static_cast<size_t>((r * kShifterCount + s) * context.shiftCount + c)];
-        report.csv(format("%s,%g,%+g,%.2f,%.2f,%.0f", makeShifter(s)->name().c_str(), rates[r], context.shiftsCents[c],
+        report.csv(format("\"%s\",%g,%+g,%.2f,%.2f,%.0f", makeShifter(s)->name().c_str(), rates[r], context.shiftsCents[c],
                           n.at20kDb, n.worstBelowDb, n.worstBelowAtHz));
         if (std::fabs(n.at20kDb) > std::fabs(at20k))
           at20k = n.at20kDb;
@@ -299,7 +299,7 @@ inline void measureNoiseResponse(Report& report, const MaterialContext& context)
   std::vector<std::string> header = {"rate"};
   for (int s = 0; s < kShifterCount; ++s)
     header.push_back(makeShifter(s)->name());
-  report.table("### Response to white noise (Welch, Hann 4096; worst over the shifts): at 20 kHz, and the largest "
+  report.table("#### Response to white noise (Welch, Hann 4096; worst over the shifts): at 20 kHz, and the largest "
                "sixth-octave deviation from 40 Hz to 19.8 kHz",
                header, rows);
   report.csv("");

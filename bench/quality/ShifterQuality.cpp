@@ -157,7 +157,7 @@ ClickTable measureClicks(Report& report)
       for (int c = 0; c < kShiftCount; ++c)
       {
         const ClickCase& k = table[static_cast<size_t>(s)][static_cast<size_t>(r)][static_cast<size_t>(c)];
-        report.csv(format("%s,%g,%+g,%d,%d,%.1f,%.3f", shifterName(s).c_str(), kRates[r], kShiftsCents[c], k.priming,
+        report.csv(format("\"%s\",%g,%+g,%d,%d,%.1f,%.3f", shifterName(s).c_str(), kRates[r], kShiftsCents[c], k.priming,
                           k.latency, k.click.preEchoDb, k.click.spreadMs));
         lowest = std::min(lowest, k.latency);
         highest = std::max(highest, k.latency);
@@ -177,7 +177,7 @@ ClickTable measureClicks(Report& report)
   std::vector<std::vector<std::string>> rows = latencyRows;
   rows.insert(rows.end(), preEchoRows.begin(), preEchoRows.end());
   rows.insert(rows.end(), spreadRows.begin(), spreadRows.end());
-  report.table("### Clicks: latency (samples), pre-echo and spread (worst over the shifts)", shifterHeader("measure"), rows);
+  report.table("#### Clicks: latency (samples), pre-echo and spread (worst over the shifts)", shifterHeader("measure"), rows);
   report.csv("");
   return table;
 }
@@ -225,7 +225,7 @@ void measureTones(Report& report, const std::string& section, const std::string&
         {
           const ToneResult& t = results[g * perSignal + (ri * kShifterCount + static_cast<size_t>(s)) * kShiftCount +
                                         static_cast<size_t>(c)];
-          report.csv(format("%s,%s,%s,%g,%+g,%.6f,%.2f,%.2f,%d", section.c_str(), shifterName(s).c_str(),
+          report.csv(format("%s,\"%s\",\"%s\",%g,%+g,%.6f,%.2f,%.2f,%d", section.c_str(), shifterName(s).c_str(),
                             list[g].name.c_str(), kRates[r], kShiftsCents[c], t.shift.pitchErrorCents,
                             t.shift.strictSarDb, t.shift.segmentSarDb, t.underruns));
           pitch = std::max(pitch, std::fabs(t.shift.pitchErrorCents));
@@ -250,7 +250,7 @@ void checkToneMeasures(Report& report)
   std::vector<std::vector<std::string>> rows;
   report.csv("check,expected,pitch_error_cents,strict_sar_db,segment_sar_db");
   auto add = [&](const std::string& name, const std::string& expected, const ShiftResult& r) {
-    report.csv(format("%s,%s,%.6f,%.2f,%.2f", name.c_str(), expected.c_str(), r.pitchErrorCents, r.strictSarDb,
+    report.csv(format("\"%s\",\"%s\",%.6f,%.2f,%.2f", name.c_str(), expected.c_str(), r.pitchErrorCents, r.strictSarDb,
                       r.segmentSarDb));
     rows.push_back({name, expected, format("%.4f c", r.pitchErrorCents), format("%.1f dB", r.strictSarDb),
                     format("%.1f dB", r.segmentSarDb)});
@@ -280,7 +280,7 @@ void checkToneMeasures(Report& report)
     p.hz *= ratio * std::pow(2.0, 0.01 / 1200);
   add("tone 41.2 Hz synthesised 0.01 cent above +25 cents", "error 0.0100 c",
       measureShift(synthesise(off, rate, length), start, window, low, ratio, rate));
-  report.table("### Checks of the tone measures (48 kHz, 5 s window)",
+  report.table("#### Checks of the tone measures (48 kHz, 5 s window)",
                {"case", "expected", "pitch error", "strict ratio", "per-segment ratio"}, rows);
   report.csv("");
 }
@@ -294,7 +294,7 @@ void checkMaterialMeasures(Report& report)
   std::vector<std::vector<std::string>> rows;
   report.csv("check,expected,measured");
   auto add = [&](const std::string& name, const std::string& expected, const std::string& measured) {
-    report.csv(name + "," + expected + "," + measured);
+    report.csv("\"" + name + "\",\"" + expected + "\",\"" + measured + "\"");
     rows.push_back({name, expected, measured});
   };
   const auto tone = harmonicTone(220, 20, 0.3);
@@ -344,7 +344,7 @@ void checkMaterialMeasures(Report& report)
       format("%d (%+.1f dB)", bursts.bursts, bursts.worstExcessDb));
   const auto response = noiseResponse(hitsIn, hitsIn, 1.0, rate, from, to);
   add("noise response: the input against itself", "0 dB", format("%+.2f dB at 20 kHz, %+.2f dB worst", response.at20kDb, response.worstBelowDb));
-  report.table("### Checks of the material measures (48 kHz)", {"case", "expected", "measured"}, rows);
+  report.table("#### Checks of the material measures (48 kHz)", {"case", "expected", "measured"}, rows);
   report.csv("");
 }
 
@@ -394,12 +394,12 @@ void measureBursts(Report& report, const ClickTable& clicks)
     double worst = 1e9;
     for (int c = 0; c < kShiftCount; ++c)
     {
-      report.csv(format("%s,%+g,%.2f", shifterName(s).c_str(), kShiftsCents[c], sar[static_cast<size_t>(s * kShiftCount + c)]));
+      report.csv(format("\"%s\",%+g,%.2f", shifterName(s).c_str(), kShiftsCents[c], sar[static_cast<size_t>(s * kShiftCount + c)]));
       worst = std::min(worst, sar[static_cast<size_t>(s * kShiftCount + c)]);
     }
     row.push_back(format("%.1f dB", worst));
   }
-  report.table("### A sustained tone under attacks (48 kHz; fit per stretch between bursts)", shifterHeader("signal"), {row});
+  report.table("#### A sustained tone under attacks (48 kHz; fit per stretch between bursts)", shifterHeader("signal"), {row});
   report.csv("");
 }
 
@@ -418,10 +418,10 @@ void measureCpu(Report& report)
     const auto begin = std::chrono::steady_clock::now();
     render(*shifter, busy, rate, 25, pluginBlock(rate));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    report.csv(format("%s,%.5f", shifterName(s).c_str(), elapsed / seconds));
+    report.csv(format("\"%s\",%.5f", shifterName(s).c_str(), elapsed / seconds));
     row.push_back(format("%.4f", elapsed / seconds));
   }
-  report.table("### CPU", shifterHeader("measure"), {row});
+  report.table("#### CPU", shifterHeader("measure"), {row});
   report.csv("");
 }
 
@@ -468,11 +468,11 @@ int main(int argc, char** argv)
   // Every other section needs each peer's priming and latency.
   const ClickTable clicks = measureClicks(report);
   timed("steady", [&] {
-    measureTones(report, "steady", "### Steady tones at 48 kHz: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
+    measureTones(report, "steady", "#### Steady tones at 48 kHz: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
                  steadySignals(), {kRate48}, clicks);
   });
   timed("low", [&] {
-    measureTones(report, "low", "### Low notes: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
+    measureTones(report, "low", "#### Low notes: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
                  lowSignals(), {0, 1, 2}, clicks);
   });
   timed("bursts", [&] { measureBursts(report, clicks); });
