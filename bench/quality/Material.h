@@ -130,46 +130,34 @@ inline bool runCommand(const std::string& command)
 
 inline const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-/** Renders a piece through FluidSynth (chorus and reverb off) at the rate given; empty on failure. */
+/** Renders a piece through FluidSynth (chorus and reverb off) at the rate given; empty on failure. Leaves no file. */
 inline std::vector<float> renderMidi(const MidiPiece& piece, double sampleRate, const std::string& directory,
                                      double bendCents = 0)
 {
   const std::string base = directory + "/" + piece.name + (bendCents != 0 ? format("-bent%+g", bendCents) : "");
-  if (!writeMidi(piece, base + ".mid", bendCents))
-    return {};
-  if (!runCommand("fluidsynth -ni -q -g 0.4 -R 0 -C 0 -r " + std::to_string(static_cast<int>(sampleRate)) + " -F '" +
-                  base + ".wav' " + kSoundFont + " '" + base + ".mid'"))
-    return {};
-  auto audio = readMono(base + ".wav", sampleRate);
+  std::vector<float> audio;
+  if (writeMidi(piece, base + ".mid", bendCents) &&
+      runCommand("fluidsynth -ni -q -g 0.4 -R 0 -C 0 -r " + std::to_string(static_cast<int>(sampleRate)) + " -F '" +
+                 base + ".wav' " + kSoundFont + " '" + base + ".mid'"))
+    audio = readMono(base + ".wav", sampleRate);
   std::remove((base + ".mid").c_str());
   std::remove((base + ".wav").c_str());
   return audio;
 }
 
-/** Speech from eSpeak NG in the voice given, resampled to the rate by SoX; empty on failure. */
+/** Speech from eSpeak NG in the voice given, resampled to the rate by SoX; empty on failure. Leaves no file. */
 inline std::vector<float> renderSpeech(const std::string& name, const std::string& voice, const std::string& text,
                                        double sampleRate, const std::string& directory)
 {
   const std::string base = directory + "/" + name;
-  if (!runCommand("espeak-ng -v " + voice + " -s 150 -w '" + base + "-raw.wav' '" + text + "'") ||
-      !runCommand("sox '" + base + "-raw.wav' -r " + std::to_string(static_cast<int>(sampleRate)) + " -e float -b 32 '" +
-                  base + ".wav'"))
-    return {};
-  auto audio = readMono(base + ".wav", sampleRate);
+  std::vector<float> audio;
+  if (runCommand("espeak-ng -v " + voice + " -s 150 -w '" + base + "-raw.wav' '" + text + "'") &&
+      runCommand("sox '" + base + "-raw.wav' -r " + std::to_string(static_cast<int>(sampleRate)) + " -e float -b 32 '" +
+                 base + ".wav'"))
+    audio = readMono(base + ".wav", sampleRate);
   std::remove((base + "-raw.wav").c_str());
   std::remove((base + ".wav").c_str());
   return audio;
-}
-
-/** Scales to the peak given (silence stays silent). */
-inline void normalisePeak(std::vector<float>& audio, float peak)
-{
-  float largest = 0;
-  for (float x : audio)
-    largest = std::max(largest, std::fabs(x));
-  if (largest > 0)
-    for (float& x : audio)
-      x *= peak / largest;
 }
 
 // ---- The pieces. Times in seconds; keys as MIDI note numbers (60 = C4, 28 = E1).
