@@ -9,6 +9,7 @@ PKGS=(
   libcairo2-dev libfreetype-dev libx11-dev libxtst-dev
   libfftw3-dev libsndfile1-dev
   librubberband-dev libsoundtouch-dev
+  fluidsynth fluid-soundfont-gm espeak-ng sox
   xvfb x11-utils
   fonts-dejavu-core
 )

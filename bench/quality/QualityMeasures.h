@@ -127,18 +127,40 @@ inline Fit fitPartials(const std::vector<float>& y, int start, int length, const
 struct ShiftResult
 {
   double pitchErrorCents = 0; // the ratio the output really carries, against the requested one
-  double sarDb = 0;           // fit of the expected partials at that ratio vs the residual
+  double strictSarDb = 0;     // expected partials at the requested ratio, amplitude and phase held over the window
+  double segmentSarDb = 0;    // expected partials at the fitted ratio, amplitude and phase refitted per segment
 };
 
-/** Length of the segments over which each partial's amplitude and phase are held constant for the
- *  signal-to-artifact ratio: half a second, so that a slow drift of phase (below 2 Hz) is not
- *  counted as an artifact, while any modulation or glitch that can be heard is. */
+/** Length of the segments of the per-segment signal-to-artifact ratio: each partial's amplitude and phase are refitted
+ *  every half second, so a slow drift of phase (below 2 Hz) and any phase step at a segment boundary are not counted
+ *  as artifacts. The strict ratio holds them over the whole window. */
 constexpr double kSegmentSeconds = 0.5;
 
-/** Finds the common frequency ratio of the output's partials (coarse scan of the strongest partial over +-60 cents on
- *  one second, then a golden-section search of one fit over the whole window), and the signal-to-artifact ratio at
- *  that ratio (fits per segment, energies summed). Where the artifacts are strong (below about 30 dB) they bias the
- *  fitted ratio, so the pitch error means little there. */
+/** Frequencies (cycles per sample) of the partials below Nyquist at ratio * 2^(cents / 1200). */
+inline std::vector<double> shiftedFrequencies(const std::vector<Partial>& input, double ratio, double cents,
+                                              double sampleRate)
+{
+  std::vector<double> freqs;
+  const double scale = ratio * std::pow(2.0, cents / 1200);
+  for (const Partial& partial : input)
+    if (partial.hz * scale < 0.5 * sampleRate)
+      freqs.push_back(partial.hz * scale / sampleRate);
+  return freqs;
+}
+
+/** Finds the common frequency ratio of the output's partials and the signal-to-artifact ratios of the output over
+ *  y[start .. start+length).
+ *
+ *  Pitch: the strongest partial's power is scanned over +-60 cents in 0.5-cent steps on a stretch short enough that
+ *  its peak is wider than a step (at most 1 s, 1000 / f cycles), then over +-1 cent on the whole window in steps of a
+ *  quarter of its peak's width; a golden-section search then maximises one least-squares fit of all expected partials
+ *  over the whole window. Where the artifacts are strong (below about 30 dB) they bias the fitted ratio.
+ *
+ *  Strict ratio: one least-squares fit of the expected partials at exactly the requested ratio over the whole window,
+ *  each with one amplitude and one phase; fit energy over residual energy. Any phase step, drift, pitch error or
+ *  modulation counts as an artifact.
+ *
+ *  Per-segment ratio: the partials at the fitted ratio, refitted on each 0.5 s segment, energies summed. */
 inline ShiftResult measureShift(const std::vector<float>& y, int start, int length, const std::vector<Partial>& input,
                                 double ratio, double sampleRate)
 {
@@ -147,39 +169,45 @@ inline ShiftResult measureShift(const std::vector<float>& y, int start, int leng
     if (input[p].amplitude > input[strongest].amplitude)
       strongest = p;
   const double f0 = input[strongest].hz * ratio / sampleRate;
-  auto power = [&](double cycles, int from, int count) {
+  auto power = [&](double cents, int count) {
+    const double cycles = f0 * std::pow(2.0, cents / 1200);
     std::complex<double> phasor = 1, step = std::polar(1.0, 2 * M_PI * cycles), acc = 0;
     for (int n = 0; n < count; ++n)
     {
-      acc += static_cast<double>(y[static_cast<size_t>(from + n)]) * phasor;
+      acc += static_cast<double>(y[static_cast<size_t>(start + n)]) * phasor;
       phasor *= step;
+      if ((n & 1023) == 1023)
+        phasor /= std::abs(phasor);
     }
     return std::norm(acc);
   };
-  const int coarseLength = std::min(length, static_cast<int>(sampleRate));
-  double bestCents = 0, bestPower = -1;
-  for (double cents = -60; cents <= 60; cents += 0.1)
-  {
-    const double p = power(f0 * std::pow(2.0, cents / 1200), start, coarseLength);
-    if (p > bestPower)
+  auto scan = [&](double from, double to, double step, int count) {
+    double best = from, bestPower = -1;
+    for (double cents = from; cents <= to + 1e-12; cents += step)
     {
-      bestPower = p;
-      bestCents = cents;
+      const double p = power(cents, count);
+      if (p > bestPower)
+      {
+        bestPower = p;
+        best = cents;
+      }
     }
-  }
-  auto frequencies = [&](double cents) {
-    std::vector<double> freqs;
-    for (const Partial& partial : input)
-      if (partial.hz * ratio * std::pow(2.0, cents / 1200) < 0.5 * sampleRate)
-        freqs.push_back(partial.hz * ratio * std::pow(2.0, cents / 1200) / sampleRate);
-    return freqs;
+    return best;
   };
-  auto energyAt = [&](double cents) { return fitPartials(y, start, length, frequencies(cents)); };
-  double a = bestCents - 0.3, b = bestCents + 0.3;
+  const double f0Hz = f0 * sampleRate;
+  const int coarseLength = std::min(length, static_cast<int>(std::min(1.0, 1000.0 / f0Hz) * sampleRate));
+  double cents = scan(-60, 60, 0.5, coarseLength);
+  // Half width of the whole window's peak in cents: one bin, 1 / (length / rate) Hz.
+  const double width = 1200 / std::log(2.0) * sampleRate / (length * f0Hz);
+  const double step = std::min(0.1, 0.25 * width);
+  cents = scan(cents - 1, cents + 1, step, length);
+
+  auto fitAt = [&](double c) { return fitPartials(y, start, length, shiftedFrequencies(input, ratio, c, sampleRate)); };
+  double a = cents - step, b = cents + step;
   const double golden = 0.5 * (std::sqrt(5.0) - 1);
   double x1 = b - golden * (b - a), x2 = a + golden * (b - a);
-  double e1 = energyAt(x1).fitEnergy, e2 = energyAt(x2).fitEnergy;
-  for (int i = 0; i < 40; ++i)
+  double e1 = fitAt(x1).fitEnergy, e2 = fitAt(x2).fitEnergy;
+  for (int i = 0; i < 30; ++i)
   {
     if (e1 > e2)
     {
@@ -187,7 +215,7 @@ inline ShiftResult measureShift(const std::vector<float>& y, int start, int leng
       x2 = x1;
       e2 = e1;
       x1 = b - golden * (b - a);
-      e1 = energyAt(x1).fitEnergy;
+      e1 = fitAt(x1).fitEnergy;
     }
     else
     {
@@ -195,21 +223,22 @@ inline ShiftResult measureShift(const std::vector<float>& y, int start, int leng
       x1 = x2;
       e1 = e2;
       x2 = a + golden * (b - a);
-      e2 = energyAt(x2).fitEnergy;
+      e2 = fitAt(x2).fitEnergy;
     }
   }
-  const double cents = 0.5 * (a + b);
   ShiftResult result;
-  result.pitchErrorCents = cents;
+  result.pitchErrorCents = 0.5 * (a + b);
+  result.strictSarDb = fitAt(0).sarDb();
   const int segment = static_cast<int>(kSegmentSeconds * sampleRate);
+  const auto fitted = shiftedFrequencies(input, ratio, result.pitchErrorCents, sampleRate);
   Fit total;
   for (int from = start; from + segment <= start + length; from += segment)
   {
-    const Fit part = fitPartials(y, from, segment, frequencies(cents));
+    const Fit part = fitPartials(y, from, segment, fitted);
     total.fitEnergy += part.fitEnergy;
     total.residualEnergy += part.residualEnergy;
   }
-  result.sarDb = total.sarDb();
+  result.segmentSarDb = total.sarDb();
   return result;
 }
 

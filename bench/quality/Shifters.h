@@ -2,6 +2,7 @@
 // fixed blocks in, the same number of samples out, a constant latency found by a click.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -28,17 +29,26 @@ public:
   virtual int underruns() const { return 0; }
   /** Blocks of output queued before the first one is played (only for shifters with an output queue). */
   virtual void setPrimingBlocks(int /*blocks*/) {}
+  /** The frequency ratio the shifter was asked for, as it stores it (valid after prepare). */
+  virtual double requestedRatio() const = 0;
 };
 
-/** Ours: one block of latency, analysis every quarter block. */
+/** The block the plug-in runs its shifters in at a sample rate (and the block the benchmarks stream). */
+inline int pluginBlock(double sampleRate)
+{
+  return sampleRate > 96000 ? 2048 : sampleRate > 48000 ? 1024 : 512;
+}
+
+/** Ours: one block of latency, analysis every quarter block, configured as the plug-in does. */
 class OwnShifter : public StreamingShifter
 {
 public:
-  std::string name() const override { return "KELVO shifter (block 512)"; }
+  std::string name() const override { return "KELVO shifter"; }
+  double requestedRatio() const override { return static_cast<double>(mShifter.transposeFactor()); }
   void prepare(double sampleRate, int channels, int blockSize, double cents) override
   {
     mBlockSize = blockSize;
-    const int block = sampleRate > 96000 ? 2048 : sampleRate > 48000 ? 1024 : 512;
+    const int block = pluginBlock(sampleRate);
     mShifter.reset();
     mShifter.configure(channels, block, block / 4);
     mShifter.setTransposeSemitones(static_cast<float>(cents / 100));
@@ -115,8 +125,10 @@ public:
     }
     return "";
   }
+  double requestedRatio() const override { return mRatio; }
   void prepare(double sampleRate, int channels, int blockSize, double cents) override
   {
+    mRatio = std::pow(2.0, cents / 1200);
     using RB = RubberBand::RubberBandStretcher;
     RB::Options options = RB::OptionProcessRealTime | RB::OptionPitchHighConsistency;
     if (mEngine != Engine::faster)
@@ -163,6 +175,7 @@ public:
 
 private:
   Engine mEngine;
+  double mRatio = 1;
   std::unique_ptr<RubberBand::RubberBandStretcher> mStretcher;
   std::vector<std::vector<float>> mScratch;
   int mToDrop = 0;
@@ -172,8 +185,10 @@ class SoundTouchShifter : public FifoShifter
 {
 public:
   std::string name() const override { return "SoundTouch"; }
+  double requestedRatio() const override { return mRatio; }
   void prepare(double sampleRate, int channels, int blockSize, double cents) override
   {
+    mRatio = std::pow(2.0, cents / 1200);
     mTouch = std::make_unique<soundtouch::SoundTouch>();
     mTouch->setSampleRate(static_cast<unsigned>(sampleRate));
     mTouch->setChannels(static_cast<unsigned>(channels));
@@ -197,25 +212,39 @@ public:
   }
 
 private:
+  double mRatio = 1;
   std::unique_ptr<soundtouch::SoundTouch> mTouch;
   std::vector<float> mInterleaved;
 };
 
+constexpr int kShifterCount = 5;
+
+/** A fresh shifter: 0 ours, then Rubber Band R3 short window, R3, R2, and SoundTouch. */
+inline std::unique_ptr<StreamingShifter> makeShifter(int index)
+{
+  switch (index)
+  {
+  case 0: return std::make_unique<OwnShifter>();
+  case 1: return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finerShort);
+  case 2: return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finer);
+  case 3: return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::faster);
+  default: return std::make_unique<SoundTouchShifter>();
+  }
+}
+
 inline std::vector<std::unique_ptr<StreamingShifter>> allShifters()
 {
   std::vector<std::unique_ptr<StreamingShifter>> shifters;
-  shifters.push_back(std::make_unique<OwnShifter>());
-  shifters.push_back(std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finerShort));
-  shifters.push_back(std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finer));
-  shifters.push_back(std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::faster));
-  shifters.push_back(std::make_unique<SoundTouchShifter>());
+  for (int i = 0; i < kShifterCount; ++i)
+    shifters.push_back(makeShifter(i));
   return shifters;
 }
 
 /** Streams a mono signal through both channels of a shifter in blocks; returns channel 0. A shifter with an output
- *  queue is primed with the fewest blocks (from two) that keep it from running dry. */
+ *  queue is primed with the fewest blocks (from two, or from *priming if given, doubling) that keep it from running
+ *  dry; *priming receives the count used. */
 inline std::vector<float> render(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
-                                 double cents, int blockSize = 512, int channels = 2);
+                                 double cents, int blockSize = 512, int channels = 2, int* priming = nullptr);
 
 inline std::vector<float> renderOnce(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
                                      double cents, int blockSize, int channels)
@@ -244,14 +273,18 @@ inline std::vector<float> renderOnce(StreamingShifter& shifter, const std::vecto
 }
 
 inline std::vector<float> render(StreamingShifter& shifter, const std::vector<float>& signal, double sampleRate,
-                                 double cents, int blockSize, int channels)
+                                 double cents, int blockSize, int channels, int* priming)
 {
-  for (int priming = 2;; priming *= 2)
+  for (int blocks = priming ? std::max(2, *priming) : 2;; blocks *= 2)
   {
-    shifter.setPrimingBlocks(priming);
+    shifter.setPrimingBlocks(blocks);
     std::vector<float> result = renderOnce(shifter, signal, sampleRate, cents, blockSize, channels);
-    if (shifter.underruns() == 0 || priming >= 64)
+    if (shifter.underruns() == 0 || blocks >= 64)
+    {
+      if (priming)
+        *priming = blocks;
       return result;
+    }
   }
 }
 
