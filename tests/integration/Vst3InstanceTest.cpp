@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PresetRow{"HalfwaySixSeven_FemaleVox1", 6.5 / 12., 7}, PresetRow{"HalfwayElevenTwelve", 11.5 / 12., 12},
                     PresetRow{"JustBelowHalfway_MaleVox2", 6.49 / 12., 6}, PresetRow{"Negative_Nothing", -0.5, -1},
                     PresetRow{"BeyondOne_Nothing", 1.2, -1}),
-  [](const auto& info) { return std::string(info.param.label); });
+  [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(Vst3Instance, ProgramChangeWithAnAudioBlockRecallsNothing)
 {
@@ -351,7 +351,7 @@ TEST_P(StateRestore, AppliesWhatCanBeRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRows, StateRestore, ::testing::ValuesIn(kRestoreRows),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // ---------------------------------------------------------------------------------------------------------
 // Latency
@@ -401,7 +401,7 @@ TEST_F(Vst3Instance, DrySignalLeavesAfterExactlyTheReportedLatency)
     impulse[0] = 1.f;
     const auto out = Render<float>(*plug, {impulse, impulse}, 512, &changes);
     const size_t latency = plug->Latency();
-    for (int c = 0; c < 2; ++c)
+    for (size_t c = 0; c < 2; ++c)
     {
       for (size_t i = 0; i < out[c].size(); ++i)
         ASSERT_NEAR(i == latency ? 1. : 0., out[c][i], 1e-6) << "channel " << c << " sample " << i;
@@ -438,7 +438,7 @@ TEST_F(Vst3Instance, ThirtyTwoAndSixtyFourBitProcessingAgree)
   const auto a = Render<float>(*single, input, 512);
   const auto b = Render<double>(*dbl, input, 512);
   double peak = 0.;
-  for (int c = 0; c < 2; ++c)
+  for (size_t c = 0; c < 2; ++c)
   {
     for (size_t i = 0; i < a[c].size(); ++i)
     {
@@ -485,7 +485,7 @@ TEST_P(BlockSizes, GiveTheSameOutputAs512)
   ASSERT_TRUE(reference && plug);
   const auto expected = Render<float>(*reference, input, 512);
   const auto out = Render<float>(*plug, input, blockSize);
-  for (int c = 0; c < 2; ++c)
+  for (size_t c = 0; c < 2; ++c)
     for (size_t i = 0; i < out[c].size(); ++i)
       ASSERT_NEAR(expected[c][i], out[c][i], 1e-6) << "channel " << c << " sample " << i;
 }

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, SetUpTest,
                                            RateRow{88200, 1024, 2646, 1764, 882}, RateRow{96000, 1024, 2880, 1920, 960},
                                            RateRow{96001, 2048, 2880, 1920, 960}, RateRow{176400, 2048, 5292, 3528, 1764},
                                            RateRow{192000, 2048, 5760, 3840, 1920}),
-                         [](const ::testing::TestParamInfo<RateRow>& info) {
-                           return "Hz" + std::to_string(static_cast<long>(info.param.fs));
+                         [](const ::testing::TestParamInfo<RateRow>& testInfo) {
+                           return "Hz" + std::to_string(static_cast<long>(testInfo.param.fs));
                          });
 
 TEST(SetUp, RateChangeRederivesTargetsAndReportsNewLatency)

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RestoreCase{"SwitchNaNIsDefault", kSpread, std::numeric_limits<double>::quiet_NaN(), 1},
                     RestoreCase{"PitchPlusInf", kPitch, std::numeric_limits<double>::infinity(), 25},
                     RestoreCase{"PitchMinusInf", kPitch, -std::numeric_limits<double>::infinity(), 5}),
-  [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<RestoreCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(StateChunk, ShortChunkStopsAtTheFirstMissingValue)
 {

@@ -45,14 +45,14 @@ bool IPlugVST3Parameter::setNormalized(ParamValue v)
 
 ParamValue IPlugVST3Parameter::getNormalized() const { return mParam->GetNormalized(); }
 
-void IPlugVST3Parameter::toString(ParamValue valueNormalized, String128 string) const
+void IPlugVST3Parameter::toString(ParamValue normalized, String128 string) const
 {
   WDL_String display;
-  mParam->GetDisplay(toPlain(valueNormalized), false, display, true);
+  mParam->GetDisplay(toPlain(normalized), false, display, true);
   str8ToStr16(string, display.Get(), 128);
 }
 
-bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& valueNormalized) const
+bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& normalized) const
 {
   char8 text[128];
   str16ToStr8(text, string, sizeof(text));
@@ -70,13 +70,13 @@ bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& valueNormal
     if (*end && std::strcmp(end, mParam->GetLabel()) != 0)
       return false;
   }
-  valueNormalized = toNormalized(plain);
+  normalized = toNormalized(plain);
   return true;
 }
 
-ParamValue IPlugVST3Parameter::toPlain(ParamValue valueNormalized) const
+ParamValue IPlugVST3Parameter::toPlain(ParamValue normalized) const
 {
-  const double n = valueNormalized < 0. ? 0. : (valueNormalized > 1. ? 1. : valueNormalized);
+  const double n = normalized < 0. ? 0. : (normalized > 1. ? 1. : normalized);
   return mParam->Constrain(mParam->FromNormalized(n));
 }
 
@@ -92,12 +92,12 @@ IPlugVST3PresetParameter::IPlugVST3PresetParameter(ParamID id, int nPresets, con
 {
 }
 
-void IPlugVST3PresetParameter::toString(ParamValue valueNormalized, String128 string) const
+void IPlugVST3PresetParameter::toString(ParamValue normalized, String128 string) const
 {
-  str8ToStr16(string, mNameFunc(mOwner, static_cast<int>(toPlain(valueNormalized))), 128);
+  str8ToStr16(string, mNameFunc(mOwner, static_cast<int>(toPlain(normalized))), 128);
 }
 
-bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& valueNormalized) const
+bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& normalized) const
 {
   char8 text[256];
   str16ToStr8(text, string, sizeof(text));
@@ -105,16 +105,16 @@ bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& value
   {
     if (std::strcmp(mNameFunc(mOwner, i), text) == 0)
     {
-      valueNormalized = toNormalized(i);
+      normalized = toNormalized(i);
       return true;
     }
   }
   return false;
 }
 
-ParamValue IPlugVST3PresetParameter::toPlain(ParamValue valueNormalized) const
+ParamValue IPlugVST3PresetParameter::toPlain(ParamValue normalized) const
 {
-  return std::round(valueNormalized * info.stepCount);
+  return std::round(normalized * info.stepCount);
 }
 
 ParamValue IPlugVST3PresetParameter::toNormalized(ParamValue plainValue) const
