@@ -6,7 +6,9 @@
 #include "IKnobControl.h"
 
 #if defined(OS_MAC)
-  #include "IGraphicsMac.h"
+  // The editor's macOS surface (IGraphicsMac, a Cocoa view with its own drawing back-end) is not part of this tree:
+  // platform/iplug2/IGraphics has surfaces for Windows, X11 and off-screen drawing only.
+  #error "No macOS graphics surface: the editor needs IGraphicsMac.h in platform/iplug2/IGraphics/Platforms"
 #elif defined(OS_WIN)
   #include "IGraphicsWin.h"
   #include "IPlugWinModule.h"

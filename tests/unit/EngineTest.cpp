@@ -9,12 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "FlushDenormals.h"
 #include "KELVOTestAccess.h"
 #include "TestSignals.h"
-
-#if defined(__x86_64__) || defined(_M_X64)
-  #include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -514,19 +511,32 @@ TEST(Chain, EmptyBlockChangesNothing)
   EXPECT_EQ(rig.access.Highpass().GetLastOutL(), lastHp);
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(KELVO_FTZ_MXCSR) || defined(KELVO_FTZ_FPCR)
+namespace
+{
+  #if defined(KELVO_FTZ_MXCSR)
+constexpr uint64_t kDenormalModes = FlushDenormalsGuard::kFlushToZero | FlushDenormalsGuard::kDenormalsAreZero;
+uint64_t ReadModes() { return _mm_getcsr(); }
+void WriteModes(uint64_t modes) { _mm_setcsr(static_cast<unsigned>(modes)); }
+  #else
+constexpr uint64_t kDenormalModes = FlushDenormalsGuard::kFlushToZero;
+uint64_t ReadModes() { return FlushDenormalsGuard::ReadFpcr(); }
+void WriteModes(uint64_t modes) { FlushDenormalsGuard::WriteFpcr(modes); }
+  #endif
+} // namespace
+
 TEST(Chain, ProcessorModesAreOffAfterEveryCall)
 {
   Rig rig(44100);
-  const unsigned saved = _mm_getcsr();
-  _mm_setcsr(saved | 0x8040);
+  const uint64_t saved = ReadModes();
+  WriteModes(saved | kDenormalModes);
   rig.Run(Noise(64, 15), Noise(64, 16), 64);
-  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
-  _mm_setcsr(saved | 0x8040);
+  EXPECT_EQ(ReadModes() & kDenormalModes, 0u);
+  WriteModes(saved | kDenormalModes);
   double* none[2] = {nullptr, nullptr};
   rig.plug->ProcessBlock(none, none, 0);
-  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
-  _mm_setcsr(saved);
+  EXPECT_EQ(ReadModes() & kDenormalModes, 0u);
+  WriteModes(saved);
 }
 #endif
 
