@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "FIRDelayComp2.h"
@@ -19,6 +20,8 @@
 namespace
 {
 constexpr float kFilterQ = 0.7071f;
+// One bit per parameter in the dirty mask.
+static_assert(kNumParams < std::numeric_limits<uint32_t>::digits, "the dirty mask has a bit for every parameter");
 constexpr uint32_t kAllParamsDirty = (1u << kNumParams) - 1u;
 
 // Runs one of the biquads on both channels at once for the length of a block: the filter's coefficients and

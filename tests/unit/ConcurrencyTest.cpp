@@ -66,7 +66,7 @@ TEST(Concurrency, AudioStaysFiniteWhileOtherThreadsEditAndRestore)
     while (!stop)
     {
       if (rng() % 2)
-        plug->RestorePreset(static_cast<int>(rng() % 13));
+        plug->RestorePreset(static_cast<int>(rng() % kNumPresets));
       else
       {
         iplug::IByteChunk chunk;
