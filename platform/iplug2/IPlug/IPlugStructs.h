@@ -80,7 +80,11 @@ public:
     const int strStartPos = Get(&len, startPos);
     if (strStartPos < 0 || len < 0 || static_cast<int64_t>(strStartPos) + len > Size())
       return -1;
-    str.Set(reinterpret_cast<const char*>(mBytes.data() + strStartPos), len);
+    // The stored bytes carry no terminator; an empty string reads none of the bytes after its length.
+    if (len == 0)
+      str.Set("");
+    else
+      str.Set(reinterpret_cast<const char*>(mBytes.data() + strStartPos), len);
     return strStartPos + len;
   }
 
