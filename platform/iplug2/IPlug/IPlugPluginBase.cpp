@@ -9,7 +9,7 @@ BEGIN_IPLUG_NAMESPACE
 IPluginBase::IPluginBase(int nParams, int nPresets) : EDITOR_DELEGATE_CLASS(nParams)
 {
   for (int i = 0; i < nPresets; ++i)
-    mPresets.emplace_back(new IPreset());
+    mPresets.emplace_back(std::make_unique<IPreset>());
 }
 
 IPluginBase::~IPluginBase() = default;
