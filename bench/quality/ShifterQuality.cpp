@@ -149,7 +149,7 @@ int main()
   for (int at = 1000; at + 100 < length; at += static_cast<int>(kSampleRate / 4))
   {
     for (int i = 0; i < 96; ++i)
-      attacked[static_cast<size_t>(at + i)] += burstNoise(burstRandom) * std::exp(-i / 30.0f);
+      attacked[static_cast<size_t>(at + i)] += burstNoise(burstRandom) * std::exp(static_cast<float>(-i) / 30.0f);
     bursts.push_back(at);
   }
   for (auto& shifter : shifters)
