@@ -16,8 +16,8 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs dependencies, builds from scratch, runs the concurrency tests under ThreadSanitizer and the
-# editor's window tests under AddressSanitizer, then every test.
+# Installs dependencies, builds from scratch, runs the concurrency tests under ThreadSanitizer, the engine, pitch
+# shifter, VST3 and editor tests under AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
 test: deps
 	rm -rf $(BUILD) build-tsan build-asan
 	$(MAKE) tsan
@@ -25,22 +25,28 @@ test: deps
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The tests that run threads against each other, built with ThreadSanitizer; any report fails.
+# The programs that hold the tests labelled tsan, and the programs that the AddressSanitizer build runs: each
+# sanitizer tree builds only these (and what they load).
+TSAN_TARGETS = kelvo_unit_tests kelvo_igraphics_tests kelvo_aax_tests kelvo_aax_plugin_tests
+ASAN_TARGETS = kelvo_unit_tests vst3_unit_tests stretch_unit_tests kelvo_integration_tests \
+               kelvo_engine_conformance_tests kelvo_x11_tests kelvo_editor_integration_tests
+
+# The tests labelled tsan (those that run threads against each other), built with ThreadSanitizer and the
+# thread-contract checks; any report fails, and so does an empty selection.
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build build-tsan -j $(JOBS) --target kelvo_unit_tests kelvo_igraphics_tests kelvo_aax_tests kelvo_aax_plugin_tests
-	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_unit_tests --gtest_filter='Concurrency.*:Instance.Concurrent*'
-	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/kelvo_igraphics_tests --gtest_filter='IGraphicsTest.*OtherThreads*:IGraphicsTest.*Racing*'
-	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_tests --gtest_filter='IPlugQueue.*:AAXWrapper.AHostUpdate*'
-	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./build-tsan/tests/aax/kelvo_aax_plugin_tests --gtest_filter='KELVOAAX.AudioStaysFinite*:KELVOAAX.AHostUpdate*'
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan -L tsan --no-tests=error --output-on-failure -j $(JOBS)
 
-# The editor's X11 window tests (each program starts its own Xvfb), on the graphics layer and through the
-# bundle's editor view, under AddressSanitizer and UndefinedBehaviorSanitizer; any report, a leak included, fails.
+# The tests of ASAN_TARGETS (the engine, the pitch shifter, the VST3 bundle loaded as a host loads it, the
+# cross-format engine suite and the editor's X11 window tests) under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the thread-contract checks; any report, a leak included, fails, and so does an empty selection. Only the
+# programs built in this tree have discovered tests carrying a tier label, so the labels select exactly them.
 asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DKELVO_SANITIZE=address;undefined" $(CMAKE_ARGS)
-	cmake --build build-asan -j $(JOBS) --target kelvo_x11_tests kelvo_editor_integration_tests
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/x11/kelvo_x11_tests
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/integration/kelvo_editor_integration_tests
+	cmake --build build-asan -j $(JOBS) --target $(ASAN_TARGETS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir build-asan -L '^(unit|integration)$$' --no-tests=error --output-on-failure -j $(JOBS)
 
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build

@@ -25,15 +25,18 @@ public:
     mLastOutR = yR;
   }
 
-  float GetA0() const { return mA0; }
+  /** The coefficients (a0 normalised to 1), which the signal chain also runs on both channels at once. */
   float GetA1() const { return mA1; }
   float GetA2() const { return mA2; }
   float GetB0() const { return mB0; }
   float GetB1() const { return mB1; }
   float GetB2() const { return mB2; }
+
+  // A seam for the tests, which check the set-up's intermediate values and that the last outputs survive what
+  // must not touch the history; the plug-in reads none of these.
+  float GetA0() const { return mA0; }
   float GetW0() const { return mW0; }
   float GetAlpha() const { return mAlpha; }
-  float GetCosW0() const { return mCosW0; }
   float GetLastOutL() const { return mLastOutL; }
   float GetLastOutR() const { return mLastOutR; }
 

@@ -2,50 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "FIRDelayComp2.h"
+#include "FlushDenormals.h"
 #include "HighpassFilter2.h"
 #include "IPlug_include_in_plug_src.h"
 #include "LowpassFilter2.h"
 
+// The signal chain runs both channels of a biquad in one SSE register where the processor has SSE.
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
   #include <xmmintrin.h>
-  #define KELVO_HAS_MXCSR 1
+  #define KELVO_HAS_SSE 1
 #endif
 
 namespace
 {
 constexpr float kFilterQ = 0.7071f;
+// One bit per parameter in the dirty mask.
+static_assert(kNumParams < std::numeric_limits<uint32_t>::digits, "the dirty mask has a bit for every parameter");
 constexpr uint32_t kAllParamsDirty = (1u << kNumParams) - 1u;
-
-// Switches the processor's flush-to-zero mode, then its denormals-are-zero mode, on for the lifetime of
-// the guard, and both off again (flush-to-zero first) when it ends, also when an exception passes.
-// The modes are cleared rather than restored, so they are off after every callback.
-class FlushDenormalsGuard
-{
-public:
-  FlushDenormalsGuard()
-  {
-#ifdef KELVO_HAS_MXCSR
-    _mm_setcsr(_mm_getcsr() | kFlushToZero);
-    _mm_setcsr(_mm_getcsr() | kDenormalsAreZero);
-#endif
-  }
-  ~FlushDenormalsGuard()
-  {
-#ifdef KELVO_HAS_MXCSR
-    _mm_setcsr(_mm_getcsr() & ~kFlushToZero);
-    _mm_setcsr(_mm_getcsr() & ~kDenormalsAreZero);
-#endif
-  }
-  FlushDenormalsGuard(const FlushDenormalsGuard&) = delete;
-  FlushDenormalsGuard& operator=(const FlushDenormalsGuard&) = delete;
-
-private:
-  static constexpr unsigned kFlushToZero = 0x8000;     // MXCSR bit 15
-  static constexpr unsigned kDenormalsAreZero = 0x0040; // MXCSR bit 6
-};
 
 // A sample as the generated voices take it: within the limit as it is, beyond it clipped (a loud waveform keeps its
 // shape and sign), and silence when it is not finite.
@@ -112,7 +89,7 @@ public:
   {
     ClearNonFiniteHistory(filter, 0);
     ClearNonFiniteHistory(filter, 1);
-#ifdef KELVO_HAS_MXCSR
+#ifdef KELVO_HAS_SSE
     const typename Filter::History l = filter.GetHistory(0), r = filter.GetHistory(1);
     mB0 = _mm_set1_ps(filter.GetB0());
     mB1 = _mm_set1_ps(filter.GetB1());
@@ -128,7 +105,7 @@ public:
 
   ~StereoBiquad()
   {
-#ifdef KELVO_HAS_MXCSR
+#ifdef KELVO_HAS_SSE
     alignas(16) float x1[4], y1[4], x2[4], y2[4];
     _mm_store_ps(x1, mX1);
     _mm_store_ps(y1, mY1);
@@ -144,7 +121,7 @@ public:
 
   void Process(float& left, float& right)
   {
-#ifdef KELVO_HAS_MXCSR
+#ifdef KELVO_HAS_SSE
     const __m128 x = _mm_setr_ps(left, right, 0.f, 0.f);
     const __m128 y = _mm_sub_ps(
       _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mB0, x), _mm_mul_ps(mB1, mX1)), _mm_mul_ps(mB2, mX2)), _mm_mul_ps(mA1, mY1)),
@@ -162,7 +139,7 @@ public:
 
 private:
   Filter& mFilter;
-#ifdef KELVO_HAS_MXCSR
+#ifdef KELVO_HAS_SSE
   __m128 mB0, mB1, mB2, mA1, mA2;
   __m128 mX1, mY1, mX2, mY2;
 #endif

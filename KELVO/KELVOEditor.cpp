@@ -6,7 +6,9 @@
 #include "IKnobControl.h"
 
 #if defined(OS_MAC)
-  #include "IGraphicsMac.h"
+  // The editor's macOS surface (IGraphicsMac, a Cocoa view with its own drawing back-end) is not part of this tree:
+  // platform/iplug2/IGraphics has surfaces for Windows, X11 and off-screen drawing only.
+  #error "No macOS graphics surface: the editor needs IGraphicsMac.h in platform/iplug2/IGraphics/Platforms"
 #elif defined(OS_WIN)
   #include "IGraphicsWin.h"
   #include "IPlugWinModule.h"
@@ -19,8 +21,10 @@ using namespace iplug::igraphics;
 
 namespace
 {
-constexpr const char* kFontName = "Poppins-Medium"; // the name the font file is registered under
-constexpr float kValueTextSize = 17.f;
+// The build's default font name and text size (set for the graphics layer in the top-level CMakeLists.txt): the
+// name the font file is registered under, and the knobs' value-text size.
+constexpr const char* kFontName = DEFAULT_FONT;
+constexpr float kValueTextSize = DEFAULT_TEXT_SIZE;
 constexpr float kResizerSize = 17.f; // the corner handle's side on screen, in points at scale 1
 constexpr float kMinScale = 0.67f;
 constexpr float kMaxScale = 1.5f;

@@ -82,7 +82,7 @@ void streamShifter(benchmark::State& state, StreamingShifter& shifter, double sa
   state.counters["worst_block_us"] = worst;
   long seen = 0;
   for (size_t us = 0; us < histogram.size(); ++us)
-    if ((seen += histogram[us]) >= 0.999 * static_cast<double>(state.iterations()))
+    if (static_cast<double>(seen += histogram[us]) >= 0.999 * static_cast<double>(state.iterations()))
     {
       state.counters["p999_block_us"] = static_cast<double>(us + 1);
       break;

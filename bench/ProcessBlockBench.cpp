@@ -58,7 +58,7 @@ void RunChain(benchmark::State& state, bool delayOnly)
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
-  state.counters["xRealtime"] = benchmark::Counter(static_cast<double>(seconds) * state.iterations(),
+  state.counters["xRealtime"] = benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["worst_us"] = worst;
 }

@@ -1,11 +1,33 @@
 # From a Linux build: cross-builds this folder's project (the top-level project with the mingw-w64 toolchain) into
-# ${CMAKE_BINARY_DIR}/win, on every build. Without the cross-compiler nothing is built, and the Windows tests fail.
+# ${CMAKE_BINARY_DIR}/win. The cross build runs when one of its inputs has changed since it last ran, and builds only
+# the deliverable and, with the tests, the test program that loads it. Without the cross-compiler nothing is built,
+# and the Windows tests fail.
 set(KELVO_WIN_BUILD ${CMAKE_BINARY_DIR}/win CACHE INTERNAL "The cross build of the Windows deliverable")
 set(KELVO_WIN_LIBRARY ${KELVO_WIN_BUILD}/KELVO.aaxplugin/Contents/x64/KELVO.aaxplugin CACHE INTERNAL "The Windows deliverable")
 find_program(KELVO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 if(NOT KELVO_MINGW_CXX)
   message(STATUS "x86_64-w64-mingw32-g++-posix not found: the Windows deliverable is not built (scripts/install-deps.sh installs it)")
   return()
+endif()
+
+# Its inputs: every source, build script and resource that the Windows configuration reads. A file added later is
+# picked up when the Linux build next checks its globs (on every build).
+file(GLOB_RECURSE KELVO_WIN_INPUTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/CMakeLists.txt
+  ${PROJECT_SOURCE_DIR}/KELVO/*
+  ${PROJECT_SOURCE_DIR}/platform/*
+  ${PROJECT_SOURCE_DIR}/tests/windows/*
+  ${PROJECT_SOURCE_DIR}/tests/support/aax/*)
+
+set(KELVO_WIN_TARGETS KELVO_aax)
+if(KELVO_BUILD_TESTS)
+  list(APPEND KELVO_WIN_TARGETS kelvo_win_tests)
+endif()
+# Under make the cross build joins the outer build's job server; other generators get their own parallel build.
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(KELVO_WIN_BUILD_COMMAND "$(MAKE)" ${KELVO_WIN_TARGETS})
+else()
+  set(KELVO_WIN_BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel --target ${KELVO_WIN_TARGETS})
 endif()
 
 include(ExternalProject)
@@ -18,6 +40,7 @@ ExternalProject_Add(kelvo_win
     -DKELVO_WERROR=${KELVO_WERROR}
     -DKELVO_WITH_EDITOR=${KELVO_WITH_EDITOR}
     -DKELVO_BUILD_TESTS=${KELVO_BUILD_TESTS}
+  BUILD_COMMAND ${KELVO_WIN_BUILD_COMMAND}
   INSTALL_COMMAND ""
-  BUILD_ALWAYS ON
   USES_TERMINAL_BUILD ON)
+ExternalProject_Add_StepDependencies(kelvo_win build ${KELVO_WIN_INPUTS})

@@ -362,7 +362,7 @@ void measureBursts(Report& report, const ClickTable& clicks)
   for (int at = 1000; at + 100 < length; at += static_cast<int>(rate / 4))
   {
     for (int i = 0; i < 96; ++i)
-      attacked[static_cast<size_t>(at + i)] += burstNoise(burstRandom) * std::exp(-i / 30.0f);
+      attacked[static_cast<size_t>(at + i)] += burstNoise(burstRandom) * std::exp(static_cast<float>(-i) / 30.0f);
     bursts.push_back(at);
   }
   std::vector<double> sar(kShifterCount * kShiftCount);

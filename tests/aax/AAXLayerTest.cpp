@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "AAXRegisterPlugin exception caught: no room"},
     RegistrationFailure{"UnknownException", [](AAX_ICollection*) -> AAX_Result { throw 7; }, AAX_ERROR_UNKNOWN_EXCEPTION,
                         "AAXRegisterPlugin exception caught: unknown"}),
-  [](const auto& info) { return std::string(info.param.name); });
+  [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(AAXRegisterPlugin, NullDefinitionPointerIsRefusedWithoutDescribing)
 {

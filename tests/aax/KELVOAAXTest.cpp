@@ -300,7 +300,7 @@ TEST(KELVOAAX, AudioStaysFiniteWhileTheHostUpdatesRestoresAndBypassesOnOtherThre
     std::mt19937 rng(6);
     while (!stop)
     {
-      instance->UpdateParameter(std::to_string(1 + rng() % kNumParams).c_str(), (rng() % 1001) / 1000.0);
+      instance->UpdateParameter(std::to_string(1 + rng() % kNumParams).c_str(), static_cast<double>(rng() % 1001) / 1000.0);
       if (rng() % 50 == 0)
         instance->SetHostBypass(rng() % 2);
       if (rng() % 20 == 0)

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     DescribeFailure{"PackageNameIgnored", "Collection.AddPackageName", 1, Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_SUCCESS, 0, true, true, true, ""},
     DescribeFailure{"ManufacturerNameIgnored", "Collection.SetManufacturerName", 1, Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_SUCCESS, 0, true, false, true, ""},
     DescribeFailure{"PackageVersionIgnored", "Collection.SetPackageVersion", 1, Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_SUCCESS, 0, true, true, false, ""}),
-  [](const auto& info) { return std::string(info.param.name); });
+  [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(KELVODescribe, NoDescriptorCallsNothingElseOnTheCollection)
 {

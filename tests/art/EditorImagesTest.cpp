@@ -67,7 +67,7 @@ public:
   uint32_t At(int x, int y) const
   {
     uint32_t p;
-    std::memcpy(&p, mData + static_cast<size_t>(mY0 + y) * mStride + static_cast<size_t>(x) * 4, 4);
+    std::memcpy(&p, mData + static_cast<size_t>(mY0 + y) * static_cast<size_t>(mStride) + static_cast<size_t>(x) * 4, 4);
     return p;
   }
 

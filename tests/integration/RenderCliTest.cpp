@@ -64,7 +64,7 @@ protected:
     std::vector<float> data(static_cast<size_t>(frames * channels));
     for (int i = 0; i < frames; ++i)
       for (int c = 0; c < channels; ++c)
-        data[static_cast<size_t>(i * channels + c)] = 0.5f * std::sin(0.05f * i * (c + 1));
+        data[static_cast<size_t>(i * channels + c)] = 0.5f * std::sin(0.05f * static_cast<float>(i) * static_cast<float>(c + 1));
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
   }
@@ -197,6 +197,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"UnknownOutputFormat", "{in} {dir}/out.xyz", "output format"},
                     BadCase{"MissingPlugin", "--plugin {dir}/None.vst3 {in} {out}", "cannot load"},
                     BadCase{"NoFiles", "", "expected [INPUT] OUTPUT"}),
-  [](const auto& info) { return std::string(info.param.label); });
+  [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 } // namespace

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PresetRow{"HalfwaySixSeven_FemaleVox1", 6.5 / 12., 7}, PresetRow{"HalfwayElevenTwelve", 11.5 / 12., 12},
                     PresetRow{"JustBelowHalfway_MaleVox2", 6.49 / 12., 6}, PresetRow{"Negative_Nothing", -0.5, -1},
                     PresetRow{"BeyondOne_Nothing", 1.2, -1}),
-  [](const auto& info) { return std::string(info.param.label); });
+  [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(Vst3Instance, ProgramChangeWithAnAudioBlockRecallsNothing)
 {
@@ -377,7 +377,7 @@ TEST_P(StateRestore, AppliesWhatCanBeRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRows, StateRestore, ::testing::ValuesIn(kRestoreRows),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // ---------------------------------------------------------------------------------------------------------
 // Latency
@@ -428,7 +428,7 @@ TEST_F(Vst3Instance, DrySignalLeavesAfterExactlyTheReportedLatency)
     dump.Add("input", impulse);
     dump.Add("output", out);
     const size_t latency = plug->Plugin()->Latency();
-    for (int c = 0; c < 2; ++c)
+    for (size_t c = 0; c < 2; ++c)
     {
       for (size_t i = 0; i < out[c].size(); ++i)
         ASSERT_NEAR(i == latency ? 1. : 0., out[c][i], 1e-6) << "channel " << c << " sample " << i;
@@ -452,7 +452,7 @@ TEST_F(Vst3Instance, ThirtyTwoAndSixtyFourBitProcessingAgree)
   dump.Add("output32", a);
   dump.Add("output64", b);
   double peak = 0.;
-  for (int c = 0; c < 2; ++c)
+  for (size_t c = 0; c < 2; ++c)
   {
     for (size_t i = 0; i < a[c].size(); ++i)
     {
@@ -506,7 +506,7 @@ TEST_P(BlockSizes, GiveTheSameOutputAs512)
   dump.Add("input", input);
   dump.Add("expected", expected);
   dump.Add("actual", out);
-  for (int c = 0; c < 2; ++c)
+  for (size_t c = 0; c < 2; ++c)
     for (size_t i = 0; i < out[c].size(); ++i)
       ASSERT_NEAR(expected[c][i], out[c][i], 1e-6) << "channel " << c << " sample " << i;
 }

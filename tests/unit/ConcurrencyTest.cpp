@@ -55,7 +55,7 @@ TEST(Concurrency, AudioStaysFiniteWhileOtherThreadsEditAndRestore)
     {
       const int p = static_cast<int>(rng() % kNumParams);
       plug->BeginInformHostOfParamChangeFromUI(p);
-      plug->SendParameterValueFromUI(p, (rng() % 1001) / 1000.0);
+      plug->SendParameterValueFromUI(p, static_cast<double>(rng() % 1001) / 1000.0);
       plug->EndInformHostOfParamChangeFromUI(p);
     }
   });
@@ -66,7 +66,7 @@ TEST(Concurrency, AudioStaysFiniteWhileOtherThreadsEditAndRestore)
     while (!stop)
     {
       if (rng() % 2)
-        plug->RestorePreset(static_cast<int>(rng() % 13));
+        plug->RestorePreset(static_cast<int>(rng() % kNumPresets));
       else
       {
         iplug::IByteChunk chunk;

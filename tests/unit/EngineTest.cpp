@@ -8,14 +8,11 @@
 
 #include "AllocationCounter.h"
 #include "HeadlessPluginDriver.h"
+#include "FlushDenormals.h"
 #include "KELVOTestAccess.h"
 #include "PluginRender.h"
 #include "SignalDump.h"
 #include "TestSignals.h"
-
-#if defined(__x86_64__) || defined(_M_X64)
-  #include <xmmintrin.h>
-#endif
 
 using kelvo_test::SignalDump;
 
@@ -126,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, SetUpTest,
                                            RateRow{88200, 1024, 2646, 1764, 882}, RateRow{96000, 1024, 2880, 1920, 960},
                                            RateRow{96001, 2048, 2880, 1920, 960}, RateRow{176400, 2048, 5292, 3528, 1764},
                                            RateRow{192000, 2048, 5760, 3840, 1920}),
-                         [](const ::testing::TestParamInfo<RateRow>& info) {
-                           return "Hz" + std::to_string(static_cast<long>(info.param.fs));
+                         [](const ::testing::TestParamInfo<RateRow>& testInfo) {
+                           return "Hz" + std::to_string(static_cast<long>(testInfo.param.fs));
                          });
 
 TEST(SetUp, RateChangeRederivesTargetsAndReportsNewLatency)
@@ -523,19 +520,32 @@ TEST(Chain, EmptyBlockChangesNothing)
   EXPECT_EQ(rig.access.Highpass().GetLastOutL(), lastHp);
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(KELVO_FTZ_MXCSR) || defined(KELVO_FTZ_FPCR)
+namespace
+{
+  #if defined(KELVO_FTZ_MXCSR)
+constexpr uint64_t kDenormalModes = FlushDenormalsGuard::kFlushToZero | FlushDenormalsGuard::kDenormalsAreZero;
+uint64_t ReadModes() { return _mm_getcsr(); }
+void WriteModes(uint64_t modes) { _mm_setcsr(static_cast<unsigned>(modes)); }
+  #else
+constexpr uint64_t kDenormalModes = FlushDenormalsGuard::kFlushToZero;
+uint64_t ReadModes() { return FlushDenormalsGuard::ReadFpcr(); }
+void WriteModes(uint64_t modes) { FlushDenormalsGuard::WriteFpcr(modes); }
+  #endif
+} // namespace
+
 TEST(Chain, ProcessorModesAreOffAfterEveryCall)
 {
   Rig rig(44100);
-  const unsigned saved = _mm_getcsr();
-  _mm_setcsr(saved | 0x8040);
+  const uint64_t saved = ReadModes();
+  WriteModes(saved | kDenormalModes);
   rig.Run(Noise(64, 15), Noise(64, 16), 64);
-  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
-  _mm_setcsr(saved | 0x8040);
+  EXPECT_EQ(ReadModes() & kDenormalModes, 0u);
+  WriteModes(saved | kDenormalModes);
   double* none[2] = {nullptr, nullptr};
   rig.plug->ProcessBlock(none, none, 0);
-  EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
-  _mm_setcsr(saved);
+  EXPECT_EQ(ReadModes() & kDenormalModes, 0u);
+  WriteModes(saved);
 }
 #endif
 

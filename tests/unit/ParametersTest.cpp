@@ -99,8 +99,8 @@ TEST_P(ParamTableTest, NormalisedRoundTripAndRangeEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllParams, ParamTableTest, ::testing::ValuesIn(kParamTable),
-                         [](const ::testing::TestParamInfo<ParamRow>& info) {
-                           std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<ParamRow>& testInfo) {
+                           std::string name = testInfo.param.name;
                            std::string out;
                            for (char c : name)
                              if (std::isalnum(static_cast<unsigned char>(c)))

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RestoreCase{"SwitchNaNIsDefault", kSpread, std::numeric_limits<double>::quiet_NaN(), 1},
                     RestoreCase{"PitchPlusInf", kPitch, std::numeric_limits<double>::infinity(), 25},
                     RestoreCase{"PitchMinusInf", kPitch, -std::numeric_limits<double>::infinity(), 5}),
-  [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<RestoreCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(StateChunk, ShortChunkStopsAtTheFirstMissingValue)
 {
@@ -322,6 +322,33 @@ TEST(ByteChunk, LittleEndianValuesAndShortReads)
   chunk.PutStr("abc");
   EXPECT_EQ(chunk.GetStr(s, 12), chunk.Size());
   EXPECT_STREQ(s.Get(), "abc");
+}
+
+// A stored string has no terminator: reading it stops at its length even when other bytes follow it.
+TEST(ByteChunk, StringsStopAtTheirStoredLength)
+{
+  struct Case
+  {
+    const char* stored;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"abc", "abc"}, Case{"", ""}})
+  {
+    iplug::IByteChunk chunk;
+    chunk.PutStr(c.stored);
+    const int end = chunk.Size();
+    chunk.PutBytes("xyz", 3); // no terminator anywhere in the chunk
+    WDL_String s;
+    s.Set("previous");
+    EXPECT_EQ(chunk.GetStr(s, 0), end) << c.stored;
+    EXPECT_STREQ(s.Get(), c.expected);
+  }
+  iplug::IByteChunk truncated;
+  const int32_t len = 5;
+  truncated.Put(&len);
+  truncated.PutBytes("abc", 3);
+  WDL_String s;
+  EXPECT_EQ(truncated.GetStr(s, 0), -1);
 }
 
 TEST(ByteChunk, GrowsInWholeStepsOf4096Bytes)

@@ -316,7 +316,7 @@ TEST_P(WinEditorRender, MatchesTheLinuxRenderOfTheSameState)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenScales, WinEditorRender, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& info) { return "Screen" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& testInfo) { return "Screen" + std::to_string(testInfo.param); });
 
 // The deliverable itself, as a host opens its editor: the host's window holds the view that the library creates
 // through its editor procedure, drawn from the library's own resources (found through the module handle its entry

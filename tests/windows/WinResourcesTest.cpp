@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                   LookupCase{"StoredWithoutQuotes", "NOQUOTES.PNG", "png", false, nullptr},
                   LookupCase{"Missing", "Missing.png", "png", false, nullptr},
                   LookupCase{"EmptyName", "", "png", false, nullptr}),
-  [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.label); });
+  [](const testing::TestParamInfo<LookupCase>& testInfo) { return std::string(testInfo.param.label); });
 
 TEST(WinResourceLookupEdges, StoredNameKeepsItsQuotes)
 {

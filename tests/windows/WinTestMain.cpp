@@ -20,21 +20,21 @@ int main(int argc, char** argv)
       const size_t n = std::strlen(option);
       return arg.compare(0, n, option) == 0 ? arg.c_str() + n : nullptr;
     };
-    if (const char* v = value("--library="))
-      paths.library = v;
-    else if (const char* v = value("--resources="))
-      paths.resources = v;
-    else if (const char* v = value("--audio-reference="))
-      paths.audioReference = v;
-    else if (const char* v = value("--editor-reference="))
-      paths.editorReference = v;
-    else if (const char* v = value("--set="))
+    if (const char* library = value("--library="))
+      paths.library = library;
+    else if (const char* resources = value("--resources="))
+      paths.resources = resources;
+    else if (const char* audioReference = value("--audio-reference="))
+      paths.audioReference = audioReference;
+    else if (const char* editorReference = value("--editor-reference="))
+      paths.editorReference = editorReference;
+    else if (const char* set = value("--set="))
     {
-      const std::string setting = v;
+      const std::string setting = set;
       const size_t eq = setting.find('=');
       if (eq == std::string::npos)
       {
-        std::fprintf(stderr, "--set takes <parameter name>=<value>, not %s\n", v);
+        std::fprintf(stderr, "--set takes <parameter name>=<value>, not %s\n", set);
         return 2;
       }
       paths.editorState.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));

@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
               },
               {"down 30,30 L", "drag 40,20 LS d10,-10", "up 40,20 L"}},
     MouseCase{"MoveWithoutAButton", [](XHost& h, Window w) { h.SendMotion(w, 45, 45, 0, kT); }, {"over 30,30"}}),
-  [](const ::testing::TestParamInfo<MouseCase>& info) { return info.param.name; });
+  [](const ::testing::TestParamInfo<MouseCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(IGraphicsLinuxTest, DoubleClickOpensAValueEntryInTheWindowThatTakesTypedDigits)
 {
@@ -368,7 +368,7 @@ TEST_F(IGraphicsLinuxTest, DoubleClickOpensAValueEntryInTheWindowThatTakesTypedD
   EXPECT_TRUE(ShowsColor(17, 41, DEFAULT_TEXTENTRY_BGCOLOR));
 
   dlg.edits.clear();
-  for (KeySym key : {XK_4, XK_2, XK_BackSpace, XK_5, XK_a, XK_Return})
+  for (KeySym key : std::initializer_list<KeySym>{XK_4, XK_2, XK_BackSpace, XK_5, XK_a, XK_Return})
     host.TypeKey(key);
   ASSERT_TRUE(loop.RunUntil([&] { return !G().GetTextEntry().open; }));
   EXPECT_DOUBLE_EQ(dlg.GetParam(kLevel)->Value(), 45.0);

@@ -200,7 +200,7 @@ TEST_F(KELVOEditorX11, ADoubleClickOnAKnobTakesATypedValue)
   host.Click(parent, static_cast<int>(kMixBounds.MW()), static_cast<int>(kMixBounds.MH()));
   ASSERT_TRUE(loop.RunUntil([&] { return g.GetTextEntry().open; }));
   EXPECT_EQ(g.GetTextEntry().str, "30.0");
-  for (KeySym key : {XK_5, XK_5, XK_period, XK_5, XK_Return})
+  for (KeySym key : std::initializer_list<KeySym>{XK_5, XK_5, XK_period, XK_5, XK_Return})
     host.TypeKey(key);
   ASSERT_TRUE(loop.RunUntil([&] { return !g.GetTextEntry().open; }));
   EXPECT_DOUBLE_EQ(plug->GetParam(kMix)->Value(), 55.5);

@@ -17,7 +17,7 @@ public:
   {
     mParams.reserve(static_cast<size_t>(nParams > 0 ? nParams : 0));
     for (int i = 0; i < nParams; ++i)
-      mParams.emplace_back(new IParam());
+      mParams.emplace_back(std::make_unique<IParam>());
   }
   IEditorDelegate(const IEditorDelegate&) = delete;
   IEditorDelegate& operator=(const IEditorDelegate&) = delete;

@@ -9,7 +9,7 @@ BEGIN_IPLUG_NAMESPACE
 IPluginBase::IPluginBase(int nParams, int nPresets) : EDITOR_DELEGATE_CLASS(nParams)
 {
   for (int i = 0; i < nPresets; ++i)
-    mPresets.emplace_back(new IPreset());
+    mPresets.emplace_back(std::make_unique<IPreset>());
 }
 
 IPluginBase::~IPluginBase() = default;
@@ -36,17 +36,17 @@ int IPluginBase::GetPluginVersion(bool decimal) const
 {
   if (!decimal)
     return mVersion;
-  const int major = (mVersion & 0xFFFF0000) >> 16;
-  const int minor = (mVersion & 0x0000FF00) >> 8;
-  const int revision = mVersion & 0x000000FF;
+  const int major = (mVersion >> 16) & 0xFFFF;
+  const int minor = (mVersion >> 8) & 0xFF;
+  const int revision = mVersion & 0xFF;
   return 10000 * major + 100 * minor + revision;
 }
 
 void IPluginBase::GetPluginVersionStr(WDL_String& str) const
 {
-  const int major = (mVersion & 0xFFFF0000) >> 16;
-  const int minor = (mVersion & 0x0000FF00) >> 8;
-  const int revision = mVersion & 0x000000FF;
+  const int major = (mVersion >> 16) & 0xFFFF;
+  const int minor = (mVersion >> 8) & 0xFF;
+  const int revision = mVersion & 0xFF;
   str.SetFormatted(MAX_PARAM_NAME_LEN, "v%d.%d.%d", major, minor, revision);
 }
 

@@ -19,7 +19,7 @@ IPlugProcessor::IPlugProcessor(const Config& config, EAPI)
     const int n = route == kInput ? totalNInChans : totalNOutChans;
     for (int i = 0; i < n; ++i)
     {
-      mChannelData[route].emplace_back(new IChannelData());
+      mChannelData[route].emplace_back(std::make_unique<IChannelData>());
       mChannelData[route].back()->mLabel.SetFormatted(MAX_CHAN_NAME_LEN, "%s %i", RouteStr(static_cast<ERoute>(route)), i + 1);
     }
   }

@@ -80,7 +80,11 @@ public:
     const int strStartPos = Get(&len, startPos);
     if (strStartPos < 0 || len < 0 || static_cast<int64_t>(strStartPos) + len > Size())
       return -1;
-    str.Set(reinterpret_cast<const char*>(mBytes.data() + strStartPos), len);
+    // The stored bytes carry no terminator; an empty string reads none of the bytes after its length.
+    if (len == 0)
+      str.Set("");
+    else
+      str.Set(reinterpret_cast<const char*>(mBytes.data() + strStartPos), len);
     return strStartPos + len;
   }
 
@@ -163,17 +167,17 @@ struct Config
   bool plugHostResize;
   const char* bundleID;
 
-  Config(int nParams, int nPresets, const char* channelIOStr, const char* pluginName, const char* productName,
-         const char* mfrName, int vendorVersion, int uniqueID, int mfrID, int latency, bool plugDoesMidiIn,
-         bool plugDoesMidiOut, bool plugDoesMPE, bool plugDoesChunks, int plugType, bool plugHasUI, int plugWidth,
-         int plugHeight, int plugMinWidth, int plugMaxWidth, int plugMinHeight, int plugMaxHeight,
-         bool plugHostResize, const char* bundleID)
-  : nParams(nParams), nPresets(nPresets), channelIOStr(channelIOStr), pluginName(pluginName),
-    productName(productName), mfrName(mfrName), vendorVersion(vendorVersion), uniqueID(uniqueID), mfrID(mfrID),
-    latency(latency), plugDoesMidiIn(plugDoesMidiIn), plugDoesMidiOut(plugDoesMidiOut), plugDoesMPE(plugDoesMPE),
-    plugDoesChunks(plugDoesChunks), plugType(plugType), plugHasUI(plugHasUI), plugWidth(plugWidth),
-    plugHeight(plugHeight), plugMinWidth(plugMinWidth), plugMaxWidth(plugMaxWidth), plugMinHeight(plugMinHeight),
-    plugMaxHeight(plugMaxHeight), plugHostResize(plugHostResize), bundleID(bundleID)
+  Config(int nParams_, int nPresets_, const char* channelIOStr_, const char* pluginName_, const char* productName_,
+         const char* mfrName_, int vendorVersion_, int uniqueID_, int mfrID_, int latency_, bool plugDoesMidiIn_,
+         bool plugDoesMidiOut_, bool plugDoesMPE_, bool plugDoesChunks_, int plugType_, bool plugHasUI_, int plugWidth_,
+         int plugHeight_, int plugMinWidth_, int plugMaxWidth_, int plugMinHeight_, int plugMaxHeight_,
+         bool plugHostResize_, const char* bundleID_)
+  : nParams(nParams_), nPresets(nPresets_), channelIOStr(channelIOStr_), pluginName(pluginName_),
+    productName(productName_), mfrName(mfrName_), vendorVersion(vendorVersion_), uniqueID(uniqueID_), mfrID(mfrID_),
+    latency(latency_), plugDoesMidiIn(plugDoesMidiIn_), plugDoesMidiOut(plugDoesMidiOut_), plugDoesMPE(plugDoesMPE_),
+    plugDoesChunks(plugDoesChunks_), plugType(plugType_), plugHasUI(plugHasUI_), plugWidth(plugWidth_),
+    plugHeight(plugHeight_), plugMinWidth(plugMinWidth_), plugMaxWidth(plugMaxWidth_), plugMinHeight(plugMinHeight_),
+    plugMaxHeight(plugMaxHeight_), plugHostResize(plugHostResize_), bundleID(bundleID_)
   {
   }
 };

@@ -28,9 +28,7 @@ public:
   {
     if (!str)
       str = "";
-    int len = static_cast<int>(std::strlen(str));
-    if (maxLen > 0 && len > maxLen)
-      len = maxLen;
+    const int len = Length(str, maxLen);
     Reserve(len + 1);
     std::memmove(mBuf, str, static_cast<size_t>(len));
     mBuf[len] = 0;
@@ -41,9 +39,7 @@ public:
   {
     if (!str)
       return;
-    int len = static_cast<int>(std::strlen(str));
-    if (maxLen > 0 && len > maxLen)
-      len = maxLen;
+    const int len = Length(str, maxLen);
     Reserve(mLength + len + 1);
     std::memcpy(mBuf + mLength, str, static_cast<size_t>(len));
     mLength += len;
@@ -71,6 +67,17 @@ public:
 
 private:
   static constexpr int kGranularity = 128;
+
+  // The length of str, reading at most maxLen bytes when maxLen > 0: the source need not be terminated within them.
+  static int Length(const char* str, int maxLen)
+  {
+    if (maxLen <= 0)
+      return static_cast<int>(std::strlen(str));
+    int len = 0;
+    while (len < maxLen && str[len])
+      ++len;
+    return len;
+  }
 
   void AppendV(int maxLen, const char* fmt, va_list args)
   {

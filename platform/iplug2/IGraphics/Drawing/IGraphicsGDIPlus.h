@@ -6,6 +6,8 @@
 // over their pixels (a plain 2 x 2 average at half size, bilinear from three-quarter size up, as Cairo's "good"
 // filter does), text from its outlines with exact-area antialiasing, and rectangles with exact edge coverage.
 // Compositing is source-over at the blend's weight; the other blend methods draw source-over too.
+// The image filter (GDIPlusBitmapResampler), the outline rasteriser (GDIPlusCoverageGrid) and the fonts with their
+// glyph-outline reader (GDIPlusFont) each sit in files of their own.
 #pragma once
 
 #include <cstdint>

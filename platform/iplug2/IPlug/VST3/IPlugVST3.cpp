@@ -1,7 +1,8 @@
 #include "IPlugVST3.h"
 
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
@@ -16,15 +17,21 @@ namespace Vst = Steinberg::Vst;
 BEGIN_IPLUG_NAMESPACE
 
 namespace {
-// Debug builds check the thread contract: state and set-up calls never come from inside process().
-#ifndef NDEBUG
+// Builds with KELVO_THREAD_ASSERTS (debug and sanitizer builds) check the thread contract: state and set-up calls
+// never come from inside process(). A breach is reported and ends the process, whatever NDEBUG says.
+#if defined(KELVO_THREAD_ASSERTS)
 thread_local bool tInProcess = false;
 struct ProcessScope
 {
   ProcessScope() { tInProcess = true; }
   ~ProcessScope() { tInProcess = false; }
 };
-  #define IPLUG_ASSERT_NOT_AUDIO_THREAD() assert(!tInProcess && "called from the audio callback")
+[[noreturn]] void ThreadContractBroken(const char* function)
+{
+  std::fprintf(stderr, "IPlugVST3::%s called from the audio callback\n", function);
+  std::abort();
+}
+  #define IPLUG_ASSERT_NOT_AUDIO_THREAD() (tInProcess ? ThreadContractBroken(__func__) : (void)0)
   #define IPLUG_PROCESS_SCOPE() ProcessScope processScope
 #else
   #define IPLUG_ASSERT_NOT_AUDIO_THREAD() ((void)0)

@@ -47,14 +47,14 @@ bool IPlugVST3Parameter::setNormalized(ParamValue v)
 
 ParamValue IPlugVST3Parameter::getNormalized() const { return mParam->GetNormalized(); }
 
-void IPlugVST3Parameter::toString(ParamValue valueNormalized, String128 string) const
+void IPlugVST3Parameter::toString(ParamValue normalized, String128 string) const
 {
   WDL_String display;
-  mParam->GetDisplay(toPlain(valueNormalized), false, display, true);
+  mParam->GetDisplay(toPlain(normalized), false, display, true);
   str8ToStr16(string, display.Get(), 128);
 }
 
-bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& valueNormalized) const
+bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& normalized) const
 {
   char8 text[kString128Utf8Size];
   str16ToStr8(text, string, sizeof(text));
@@ -72,13 +72,13 @@ bool IPlugVST3Parameter::fromString(const TChar* string, ParamValue& valueNormal
     if (*end && std::strcmp(end, mParam->GetLabel()) != 0)
       return false;
   }
-  valueNormalized = toNormalized(plain);
+  normalized = toNormalized(plain);
   return true;
 }
 
-ParamValue IPlugVST3Parameter::toPlain(ParamValue valueNormalized) const
+ParamValue IPlugVST3Parameter::toPlain(ParamValue normalized) const
 {
-  return mParam->Constrain(mParam->FromNormalized(LimitNormalized(valueNormalized)));
+  return mParam->Constrain(mParam->FromNormalized(LimitNormalized(normalized)));
 }
 
 ParamValue IPlugVST3Parameter::toNormalized(ParamValue plainValue) const
@@ -94,12 +94,12 @@ IPlugVST3PresetParameter::IPlugVST3PresetParameter(ParamID id, int nPresets, con
 {
 }
 
-void IPlugVST3PresetParameter::toString(ParamValue valueNormalized, String128 string) const
+void IPlugVST3PresetParameter::toString(ParamValue normalized, String128 string) const
 {
-  str8ToStr16(string, mNameFunc(mOwner, static_cast<int>(toPlain(valueNormalized))), 128);
+  str8ToStr16(string, mNameFunc(mOwner, static_cast<int>(toPlain(normalized))), 128);
 }
 
-bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& valueNormalized) const
+bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& normalized) const
 {
   char8 text[kString128Utf8Size];
   str16ToStr8(text, string, sizeof(text));
@@ -107,16 +107,16 @@ bool IPlugVST3PresetParameter::fromString(const TChar* string, ParamValue& value
   {
     if (std::strcmp(mNameFunc(mOwner, i), text) == 0)
     {
-      valueNormalized = toNormalized(i);
+      normalized = toNormalized(i);
       return true;
     }
   }
   return false;
 }
 
-ParamValue IPlugVST3PresetParameter::toPlain(ParamValue valueNormalized) const
+ParamValue IPlugVST3PresetParameter::toPlain(ParamValue normalized) const
 {
-  return std::round(LimitNormalized(valueNormalized) * info.stepCount);
+  return std::round(LimitNormalized(normalized) * info.stepCount);
 }
 
 ParamValue IPlugVST3PresetParameter::toNormalized(ParamValue plainValue) const
