@@ -179,7 +179,7 @@ TEST_P(NullChannels, ReadAsSilenceAndAreNotWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRows, NullChannels, ::testing::ValuesIn(kNullChannelRows),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 // A host that announces blocks of up to 2^31 - 1 frames: the set-up is accepted (hosts treat a refused
 // set-up as a broken plug-in) without reserving memory for such a block, and blocks far longer than the

@@ -300,7 +300,7 @@ TEST_F(Vst3StateStream, FuzzedStatesAlwaysLeaveAWellFormedStateAndFiniteOutput)
     const int frames = blockSizes[c % std::size(blockSizes)];
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < frames; ++i)
-        in[static_cast<size_t>(ch)][static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(c * 1024 + static_cast<size_t>(i)) + ch);
+        in[static_cast<size_t>(ch)][static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(c * 1024 + static_cast<size_t>(i)) + static_cast<float>(ch));
     ASSERT_TRUE(plug->Process(inPtrs, 2, outPtrs, 2, frames));
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < frames; ++i)

@@ -57,7 +57,7 @@ TEST(Tail, CoversTheMeasuredRingOutAtEveryRate)
       for (std::size_t c = 0; c < 2; ++c)
       {
         for (std::size_t i = 0; i < n; ++i)
-          input[c][i] = i >= signalEnd ? 0.f : (row.tone ? static_cast<float>(std::sin(2 * M_PI * 30 * static_cast<double>(i) / rate + c)) : input[c][i]);
+          input[c][i] = i >= signalEnd ? 0.f : (row.tone ? static_cast<float>(std::sin(2 * M_PI * 30 * static_cast<double>(i) / rate + static_cast<double>(c))) : input[c][i]);
       }
       const auto out = Render<float>(rig, input, {512});
 
