@@ -27,7 +27,7 @@ test: deps
 
 # The programs that hold the tests labelled tsan, and the programs that the AddressSanitizer build runs: each
 # sanitizer tree builds only these (and what they load).
-TSAN_TARGETS = kelvo_unit_tests kelvo_igraphics_tests kelvo_aax_tests kelvo_aax_plugin_tests
+TSAN_TARGETS = kelvo_unit_tests kelvo_igraphics_tests kelvo_aax_tests kelvo_aax_plugin_tests kelvo_integration_tests
 ASAN_TARGETS = kelvo_unit_tests vst3_unit_tests stretch_unit_tests kelvo_integration_tests \
                kelvo_engine_conformance_tests kelvo_x11_tests kelvo_editor_integration_tests
 
