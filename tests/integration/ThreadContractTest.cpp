@@ -28,11 +28,14 @@ TEST(ThreadContract, SetUpCallFromInsideProcessIsReported)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto module = LoadBundle();
   ASSERT_TRUE(module);
-  auto plug = MakeRunningInstance(*module);
-  ASSERT_TRUE(plug);
+  auto driver = MakeRunningDriver(*module);
+  ASSERT_TRUE(driver);
+  Vst3Plugin* plug = driver->Plugin();
   ReentrantChanges changes(plug->Component());
-  const std::vector<std::vector<float>> input(2, std::vector<float>(64, 0.f));
-  EXPECT_DEATH(Render<float>(*plug, input, 64, &changes), "setActive called from the audio callback");
+  std::vector<float> left(64, 0.f), right(64, 0.f), outLeft(64), outRight(64);
+  float* in[2] = {left.data(), right.data()};
+  float* out[2] = {outLeft.data(), outRight.data()};
+  EXPECT_DEATH(plug->Process(in, 2, out, 2, 64, &changes), "setActive called from the audio callback");
 #else
   GTEST_SKIP() << "built without the thread-contract checks (KELVO_THREAD_ASSERTS)";
 #endif

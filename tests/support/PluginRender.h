@@ -10,8 +10,7 @@
 
 #include "PluginDriver.h"
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 /** Channels of equal length. */
 template <class T>
 using Signals = std::vector<std::vector<T>>;
@@ -33,7 +32,11 @@ Signals<T> Render(IPluginDriver& driver, const Signals<T>& inputs, const std::ve
                   const std::vector<ParamChange>& changes = {})
 {
   const std::size_t n = inputs.at(0).size();
-  Signals<T> outputs(2, std::vector<T>(n, T(0)));
+  // Each channel sized on its own: copying one prototype vector into both trips a false free-nonheap-object
+  // warning of GCC 12 in optimised sanitizer builds.
+  Signals<T> outputs(2);
+  for (auto& channel : outputs)
+    channel.assign(n, T(0));
   std::size_t nextChange = 0;
   std::size_t start = 0;
   for (std::size_t b = 0; start < n; ++b)
