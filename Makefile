@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench tsan asan clean art
+.PHONY: all deps configure build test demo bench tsan asan clean art format format-check
 
 all: build
 
@@ -16,9 +16,10 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs dependencies, builds from scratch, runs the concurrency tests under ThreadSanitizer, the engine, pitch
+# Installs dependencies, checks the formatting, builds from scratch, runs the concurrency tests under ThreadSanitizer, the engine, pitch
 # shifter, VST3 and editor tests under AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
 test: deps
+	$(MAKE) format-check
 	rm -rf $(BUILD) build-tsan build-asan
 	$(MAKE) tsan
 	$(MAKE) asan
@@ -65,6 +66,17 @@ bench: deps
 	./build-bench/bench/kelvo_bench
 	./build-bench/bench/kelvo_quality --out build-bench
 	@echo "bench: tables ready to paste in build-bench/quality.md, every figure in build-bench/quality.csv"
+
+# The C++ sources under version control, in the house style of .clang-format.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.inl')
+
+# Formats every C++ source in place.
+format:
+	@clang-format -i $(FORMAT_FILES)
+
+# Fails, naming the places, when a C++ source is not formatted (make format mends it).
+format-check:
+	@clang-format --dry-run --Werror $(FORMAT_FILES) && echo "format-check: every C++ source follows .clang-format"
 
 # Redraws the editor's images into KELVO/resources/img (the build uses the committed files).
 art: deps

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 constexpr int kInitialLength = 10;
 }
 
@@ -11,8 +10,7 @@ constexpr int kInitialLength = 10;
 // construction on.
 FIRDelayComp2::FIRDelayComp2()
 : mBufferL(kInitialLength, 0.f), mBufferR(kInitialLength, 0.f), mLength(kInitialLength), mIndex(0)
-{
-}
+{}
 
 void FIRDelayComp2::SetUpDelay(int length)
 {

@@ -18,7 +18,7 @@ class FlushDenormalsGuard
 {
 public:
 #if defined(KELVO_FTZ_MXCSR)
-  static constexpr uint32_t kFlushToZero = 0x8000;     // MXCSR bit 15
+  static constexpr uint32_t kFlushToZero = 0x8000;      // MXCSR bit 15
   static constexpr uint32_t kDenormalsAreZero = 0x0040; // MXCSR bit 6
 #elif defined(KELVO_FTZ_FPCR)
   static constexpr uint64_t kFlushToZero = uint64_t{1} << 24; // FPCR bit 24 (FZ): flushes inputs and results

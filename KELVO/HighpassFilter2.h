@@ -14,7 +14,11 @@ public:
   void ResetFilter(float sampleRateHz, float q, float cornerHz);
 
   /** One sample of the first channel. Audio thread. */
-  void Process(float x, float& y) { y = Tick(x, mX1L, mX2L, mY1L, mY2L); mLastOutL = y; }
+  void Process(float x, float& y)
+  {
+    y = Tick(x, mX1L, mX2L, mY1L, mY2L);
+    mLastOutL = y;
+  }
 
   /** One sample of each channel. Audio thread. */
   void Process2(float xL, float xR, float& yL, float& yR)

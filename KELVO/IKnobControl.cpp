@@ -5,9 +5,8 @@
 using namespace iplug;
 using namespace iplug::igraphics;
 
-namespace
-{
-constexpr double kKnobGearing = 4.0;  // a full sweep takes four frame heights of drag
+namespace {
+constexpr double kKnobGearing = 4.0;    // a full sweep takes four frame heights of drag
 constexpr float kValueTextAbove = 18.f; // the value text's strip starts this far above the bottom edge
 constexpr float kValueTextBelow = 4.f;  // and ends this far below it (mostly clipped away)
 #if defined(OS_WIN)
@@ -21,7 +20,8 @@ IKnobControl::IKnobControl(const IRECT& bounds, const IBitmap& bitmap, int param
   mText = text;
   mRECT = bounds; // the hit rectangle stays the frame centred by the base
   mValueBounds = IRECT(bounds.L, bounds.B - kValueTextAbove, bounds.R, bounds.B + kValueTextBelow);
-  mBitmapBounds = IRECT(bounds.L, bounds.T, bounds.L + static_cast<float>(mBitmap.FW()), bounds.T + static_cast<float>(mBitmap.FH()));
+  mBitmapBounds =
+    IRECT(bounds.L, bounds.T, bounds.L + static_cast<float>(mBitmap.FW()), bounds.T + static_cast<float>(mBitmap.FH()));
   mDisablePrompt = false;
 }
 

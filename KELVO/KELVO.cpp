@@ -17,8 +17,7 @@
   #define KELVO_HAS_SSE 1
 #endif
 
-namespace
-{
+namespace {
 constexpr float kFilterQ = 0.7071f;
 // One bit per parameter in the dirty mask.
 static_assert(kNumParams < std::numeric_limits<uint32_t>::digits, "the dirty mask has a bit for every parameter");
@@ -123,9 +122,10 @@ public:
   {
 #ifdef KELVO_HAS_SSE
     const __m128 x = _mm_setr_ps(left, right, 0.f, 0.f);
-    const __m128 y = _mm_sub_ps(
-      _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mB0, x), _mm_mul_ps(mB1, mX1)), _mm_mul_ps(mB2, mX2)), _mm_mul_ps(mA1, mY1)),
-      _mm_mul_ps(mA2, mY2));
+    const __m128 y =
+      _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mB0, x), _mm_mul_ps(mB1, mX1)), _mm_mul_ps(mB2, mX2)),
+                            _mm_mul_ps(mA1, mY1)),
+                 _mm_mul_ps(mA2, mY2));
     mX2 = mX1;
     mX1 = x;
     mY2 = mY1;
@@ -146,8 +146,7 @@ private:
 };
 } // namespace
 
-KELVO::KELVO(const InstanceInfo& info)
-: Plugin(info, MakeConfig(kNumParams, kNumPresets))
+KELVO::KELVO(const InstanceInfo& info) : Plugin(info, MakeConfig(kNumParams, kNumPresets))
 {
   // The mirrors of the parameters hold their defaults from their declarations; the derived values get
   // what those defaults yield, so the engine is defined before the first parameter report.
@@ -174,12 +173,20 @@ KELVO::KELVO(const InstanceInfo& info)
   GetParam(kLoCut)->InitEnum("LoCut", mLoCutOff ? 1 : 0, 2, "", 0, "", "LoCutOn", "LoCutOff");
   GetParam(kSwapLR)->InitEnum("Swap L<>R", mSwapLR ? 1 : 0, 2, "", 0, "", "Normal", "Swap LR");
 
-  GetParam(kMix)->InitDouble("Mix", mMixPercent, 0., 100., 0.1, "%", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
-  GetParam(kOutputTrim)->InitDouble("Output Trim", mTrimDB, -6., 6., 0.1, "dB", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
-  GetParam(kGenLowCut)->InitDouble("Gen LowCut", mGenLowCutHz, 20., 2000., 1., "Hz", 0, "", IParam::ShapeExp(), IParam::kUnitCustom, nullptr);
-  GetParam(kGenHiCut)->InitDouble("Gen HiCut", mGenHiCutHz / 1000.f, 0.2, 20., 0.1, "kHz", 0, "", IParam::ShapeExp(), IParam::kUnitCustom, nullptr);
-  GetParam(kPitch)->InitDouble("Pitch", mPitchCents, 5., 25., 0.1, "Cts", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
-  GetParam(kDelay)->InitDouble("Delay", mDelayMs, 5., 30., 0.1, "mS", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
+  GetParam(kMix)->InitDouble("Mix", mMixPercent, 0., 100., 0.1, "%", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom,
+                             nullptr);
+  GetParam(kOutputTrim)
+    ->InitDouble("Output Trim", mTrimDB, -6., 6., 0.1, "dB", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom,
+                 nullptr);
+  GetParam(kGenLowCut)
+    ->InitDouble("Gen LowCut", mGenLowCutHz, 20., 2000., 1., "Hz", 0, "", IParam::ShapeExp(), IParam::kUnitCustom,
+                 nullptr);
+  GetParam(kGenHiCut)->InitDouble("Gen HiCut", mGenHiCutHz / 1000.f, 0.2, 20., 0.1, "kHz", 0, "", IParam::ShapeExp(),
+                                  IParam::kUnitCustom, nullptr);
+  GetParam(kPitch)->InitDouble("Pitch", mPitchCents, 5., 25., 0.1, "Cts", 0, "", IParam::ShapeLinear(),
+                               IParam::kUnitCustom, nullptr);
+  GetParam(kDelay)->InitDouble("Delay", mDelayMs, 5., 30., 0.1, "mS", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom,
+                               nullptr);
 
 #if defined(IPLUG_EDITOR)
   InstallEditor();
@@ -191,18 +198,30 @@ KELVO::KELVO(const InstanceInfo& info)
 
   MakeDefaultPreset("Default", 1);
   // Continuous values as doubles, switch states as ints: the framework reads each by its parameter's kind.
-  MakePresetFromNamedParams("MonotoStereo1", 10, kMix, 40., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20., kDlyOnly, 1, kSolo, 1, kHiCut, 1, kLoCut, 1, kSpread, 1);
-  MakePresetFromNamedParams("MonotoStereo2", 6, kMix, 50., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20., kDlyOnly, 1);
-  MakePresetFromNamedParams("MonotoStereo3", 6, kMix, 40., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20., kSpread, 1);
-  MakePresetFromNamedParams("KELVOStereo", 6, kMix, 25., kGenLowCut, 100., kGenHiCut, 15., kPitch, 8., kDelay, 14., kSpread, 1);
-  MakePresetFromNamedParams("MaleVox1", 6, kMix, 30., kGenLowCut, 150., kGenHiCut, 5., kPitch, 5., kDelay, 20., kSpread, 1);
-  MakePresetFromNamedParams("MaleVox2", 6, kMix, 40., kGenLowCut, 150., kGenHiCut, 5., kPitch, 20., kDelay, 20., kSpread, 1);
-  MakePresetFromNamedParams("FemaleVox1", 6, kMix, 30., kGenLowCut, 250., kGenHiCut, 6., kPitch, 5., kDelay, 20., kSpread, 1);
-  MakePresetFromNamedParams("FemaleVox2", 6, kMix, 40., kGenLowCut, 250., kGenHiCut, 6., kPitch, 20., kDelay, 20., kSpread, 1);
-  MakePresetFromNamedParams("KELVORhodes", 6, kMix, 40., kGenLowCut, 225., kGenHiCut, 15., kPitch, 25., kDelay, 30., kSpread, 1);
-  MakePresetFromNamedParams("AcGuitar", 6, kMix, 30., kGenLowCut, 100., kGenHiCut, 15., kPitch, 20., kDelay, 20., kSpread, 1);
-  MakePresetFromNamedParams("BassGuitar1", 6, kMix, 25., kGenLowCut, 100., kGenHiCut, 3., kPitch, 15., kDelay, 20., kSpread, 0);
-  MakePresetFromNamedParams("BassGuitar2", 6, kMix, 30., kGenLowCut, 100., kGenHiCut, 3., kPitch, 25., kDelay, 12., kSpread, 1);
+  MakePresetFromNamedParams("MonotoStereo1", 10, kMix, 40., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20.,
+                            kDlyOnly, 1, kSolo, 1, kHiCut, 1, kLoCut, 1, kSpread, 1);
+  MakePresetFromNamedParams("MonotoStereo2", 6, kMix, 50., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20.,
+                            kDlyOnly, 1);
+  MakePresetFromNamedParams("MonotoStereo3", 6, kMix, 40., kGenLowCut, 150., kGenHiCut, 15., kPitch, 10., kDelay, 20.,
+                            kSpread, 1);
+  MakePresetFromNamedParams("KELVOStereo", 6, kMix, 25., kGenLowCut, 100., kGenHiCut, 15., kPitch, 8., kDelay, 14.,
+                            kSpread, 1);
+  MakePresetFromNamedParams("MaleVox1", 6, kMix, 30., kGenLowCut, 150., kGenHiCut, 5., kPitch, 5., kDelay, 20., kSpread,
+                            1);
+  MakePresetFromNamedParams("MaleVox2", 6, kMix, 40., kGenLowCut, 150., kGenHiCut, 5., kPitch, 20., kDelay, 20.,
+                            kSpread, 1);
+  MakePresetFromNamedParams("FemaleVox1", 6, kMix, 30., kGenLowCut, 250., kGenHiCut, 6., kPitch, 5., kDelay, 20.,
+                            kSpread, 1);
+  MakePresetFromNamedParams("FemaleVox2", 6, kMix, 40., kGenLowCut, 250., kGenHiCut, 6., kPitch, 20., kDelay, 20.,
+                            kSpread, 1);
+  MakePresetFromNamedParams("KELVORhodes", 6, kMix, 40., kGenLowCut, 225., kGenHiCut, 15., kPitch, 25., kDelay, 30.,
+                            kSpread, 1);
+  MakePresetFromNamedParams("AcGuitar", 6, kMix, 30., kGenLowCut, 100., kGenHiCut, 15., kPitch, 20., kDelay, 20.,
+                            kSpread, 1);
+  MakePresetFromNamedParams("BassGuitar1", 6, kMix, 25., kGenLowCut, 100., kGenHiCut, 3., kPitch, 15., kDelay, 20.,
+                            kSpread, 0);
+  MakePresetFromNamedParams("BassGuitar2", 6, kMix, 30., kGenLowCut, 100., kGenHiCut, 3., kPitch, 25., kDelay, 12.,
+                            kSpread, 1);
 }
 
 KELVO::~KELVO()
@@ -223,10 +242,7 @@ KELVO::Gains KELVO::MixGains(float mixPercent)
   return {std::sqrt(m), std::sqrt(1.f - m)};
 }
 
-float KELVO::TrimGain(float trimDB)
-{
-  return std::pow(10.f, trimDB / 20.f);
-}
+float KELVO::TrimGain(float trimDB) { return std::pow(10.f, trimDB / 20.f); }
 
 // Delay time in whole samples, truncated toward zero (float arithmetic throughout); the right voice
 // takes half of it with Spread. 30 ms / 1000 is the same float as 0.03f, so the longest Delay gives
@@ -332,10 +348,7 @@ void KELVO::OnParamChange(int paramIdx)
 void KELVO::OnParamChangeUI(int, EParamSource) {}
 #endif
 
-void KELVO::OnReset()
-{
-  Calc();
-}
+void KELVO::OnReset() { Calc(); }
 
 void KELVO::OnActivate(bool active)
 {

@@ -19,8 +19,7 @@
 
 using namespace iplug::igraphics;
 
-namespace
-{
+namespace {
 // The build's default font name and text size (set for the graphics layer in the top-level CMakeLists.txt): the
 // name the font file is registered under, and the knobs' value-text size.
 constexpr const char* kFontName = DEFAULT_FONT;
@@ -79,16 +78,21 @@ void KELVO::InstallEditor()
 
     // Each knob's bounds are its top-left corner plus one frame of its image.
     const IBitmap trimBitmap = pGraphics->LoadBitmap(TRIMKNOB_FN, 101, false, 0);
-    pGraphics->AttachControl(new IKnobControl(IRECT(274.f, 214.f, trimBitmap), trimBitmap, kOutputTrim, valueText), kNoTag, "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(274.f, 214.f, trimBitmap), trimBitmap, kOutputTrim, valueText),
+                             kNoTag, "");
 
     const IBitmap knobBitmap = pGraphics->LoadBitmap(KNOB_FN, 100, false, 0);
-    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 113.f, knobBitmap), knobBitmap, kGenLowCut, valueText), kNoTag, "");
-    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 20.f, knobBitmap), knobBitmap, kDelay, valueText), kNoTag, "");
-    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 113.f, knobBitmap), knobBitmap, kPitch, valueText), kNoTag, "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 113.f, knobBitmap), knobBitmap, kGenLowCut, valueText),
+                             kNoTag, "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 20.f, knobBitmap), knobBitmap, kDelay, valueText), kNoTag,
+                             "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 113.f, knobBitmap), knobBitmap, kPitch, valueText), kNoTag,
+                             "");
     pGraphics->AttachControl(new IKnobControl(IRECT(354.f, 32.f, knobBitmap), knobBitmap, kMix, valueText), kNoTag, "");
 
     const IBitmap revKnobBitmap = pGraphics->LoadBitmap(REVKNOB_FN, 100, false, 0);
-    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 20.f, revKnobBitmap), revKnobBitmap, kGenHiCut, valueText), kNoTag, "");
+    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 20.f, revKnobBitmap), revKnobBitmap, kGenHiCut, valueText),
+                             kNoTag, "");
 
     const IBitmap smallBtnBitmap = pGraphics->LoadBitmap(SMALLBTN_FN, 2, false, 0);
     pGraphics->AttachControl(new IBSwitchControl(380.f, 131.f, smallBtnBitmap, kSolo), kNoTag, "");

@@ -12,8 +12,7 @@
 #include "AAX_Init.h"
 #include "KELVO.h"
 
-namespace
-{
+namespace {
 // One native and one AudioSuite type id per channel configuration, in the order of PLUG_CHANNEL_IO.
 const AAX_CTypeID kAAXTypeIDs[] = {AAX_TYPE_IDS};
 const AAX_CTypeID kAAXTypeIDsAudioSuite[] = {AAX_TYPE_IDS_AUDIOSUITE};
@@ -41,7 +40,8 @@ AAX_IEffectParameters* AAX_CALLBACK CreateEffectParameters()
 AAX_IEffectGUI* AAX_CALLBACK CreateEffectGUI() { return new AAX_CEffectGUI_IPLUG(); }
 } // namespace
 
-void FillSetupInfo(const IOConfig& ioConfig, AAX_CTypeID nativeTypeID, AAX_CTypeID audioSuiteTypeID, AAX_SIPlugSetupInfo& setupInfo)
+void FillSetupInfo(const IOConfig& ioConfig, AAX_CTypeID nativeTypeID, AAX_CTypeID audioSuiteTypeID,
+                   AAX_SIPlugSetupInfo& setupInfo)
 {
   setupInfo.mInputStemFormat = StemFormatForChannels(ioConfig.NChansOnBusSAFE(kInput, 0));
   setupInfo.mOutputStemFormat = StemFormatForChannels(ioConfig.NChansOnBusSAFE(kOutput, 0));
@@ -88,7 +88,8 @@ AAX_Result DescribeEffect(AAX_ICollection* pC)
 
   std::vector<IOConfig> ioConfigs;
   int totalNInChans = 0, totalNOutChans = 0, totalNInBuses = 0, totalNOutBuses = 0;
-  IPlugProcessor::ParseChannelIOStr(PLUG_CHANNEL_IO, ioConfigs, totalNInChans, totalNOutChans, totalNInBuses, totalNOutBuses);
+  IPlugProcessor::ParseChannelIOStr(PLUG_CHANNEL_IO, ioConfigs, totalNInChans, totalNOutChans, totalNInBuses,
+                                    totalNOutBuses);
 
   for (size_t i = 0; i < ioConfigs.size() && i < std::size(kAAXTypeIDs); ++i)
   {
@@ -98,7 +99,8 @@ AAX_Result DescribeEffect(AAX_ICollection* pC)
     AAX_ASSERT(err == AAX_SUCCESS);
   }
 
-  err |= pDesc->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(&CreateEffectParameters), kAAX_ProcPtrID_Create_EffectParameters);
+  err |=
+    pDesc->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(&CreateEffectParameters), kAAX_ProcPtrID_Create_EffectParameters);
   err |= pDesc->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(&CreateEffectGUI), kAAX_ProcPtrID_Create_EffectGUI);
 
   if (err == AAX_SUCCESS)

@@ -10,4 +10,5 @@ class AAX_ICollection;
 AAX_Result DescribeEffect(AAX_ICollection* pC);
 
 /** Fills a component's setup record for one channel configuration and its native and AudioSuite type ids. */
-void FillSetupInfo(const iplug::IOConfig& ioConfig, AAX_CTypeID nativeTypeID, AAX_CTypeID audioSuiteTypeID, iplug::AAX_SIPlugSetupInfo& setupInfo);
+void FillSetupInfo(const iplug::IOConfig& ioConfig, AAX_CTypeID nativeTypeID, AAX_CTypeID audioSuiteTypeID,
+                   iplug::AAX_SIPlugSetupInfo& setupInfo);

@@ -13,8 +13,7 @@ using namespace Steinberg;
 bool InitModule() { return true; }
 bool DeinitModule() { return true; }
 
-namespace
-{
+namespace {
 // The class id: two fixed words, then the maker code and the plug-in code (first character in the most
 // significant byte). Each word is stored most significant byte first, so the 16 bytes are the same on
 // every processor.

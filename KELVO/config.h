@@ -5,8 +5,8 @@
 #define PLUG_MFR "Corvane"
 #define PLUG_VERSION_HEX 0x00010000 // 1.0.0: major in the upper 16 bits, minor 8..15, revision 0..7
 #define PLUG_VERSION_STR "1.0.0"
-#define PLUG_UNIQUE_ID 0x4B6C566F   // 'KlVo'
-#define PLUG_MFR_ID 0x4372766E      // 'Crvn'
+#define PLUG_UNIQUE_ID 0x4B6C566F // 'KlVo'
+#define PLUG_MFR_ID 0x4372766E    // 'Crvn'
 #define PLUG_UNIQUE_ID_STR "KlVo"
 #define PLUG_MFR_ID_STR "Crvn"
 #define PLUG_URL_STR "https://www.corvane.example"

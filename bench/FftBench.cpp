@@ -17,7 +17,8 @@ void ownFft(benchmark::State& state, Isa isa)
   const int n = static_cast<int>(state.range(0));
   RealFft<float> fft;
   fft.setSize(n, isa);
-  std::vector<float> time(static_cast<size_t>(n)), re(static_cast<size_t>(n / 2 + 1)), im(static_cast<size_t>(n / 2 + 1));
+  std::vector<float> time(static_cast<size_t>(n)), re(static_cast<size_t>(n / 2 + 1)),
+    im(static_cast<size_t>(n / 2 + 1));
   for (int i = 0; i < n; ++i)
     time[static_cast<size_t>(i)] = static_cast<float>((i * 7919) % 101) / 50.0f - 1.0f;
   for (auto _ : state)

@@ -78,7 +78,8 @@ void streamShifter(benchmark::State& state, StreamingShifter& shifter, double sa
     benchmark::ClobberMemory();
   }
   const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / sampleRate;
-  state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["x_realtime"] =
+    benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["worst_block_us"] = worst;
   long seen = 0;
   for (size_t us = 0; us < histogram.size(); ++us)
@@ -97,7 +98,7 @@ void registerAll()
                                    OwnShifter shifter;
                                    streamShifter(state, shifter, sampleRate);
                                  })
-        ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond);
   for (int peer = 1; peer < 5; ++peer)
   {
     auto shifters = allShifters();

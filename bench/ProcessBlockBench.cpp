@@ -11,8 +11,7 @@
 
 #include "KELVO.h"
 
-namespace
-{
+namespace {
 constexpr int kHostBlock = 512;
 
 std::vector<double> Noise(size_t n, unsigned seed)
@@ -58,8 +57,9 @@ void RunChain(benchmark::State& state, bool delayOnly)
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
-  state.counters["xRealtime"] = benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["xRealtime"] =
+    benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
+                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["worst_us"] = worst;
 }
 
@@ -83,8 +83,9 @@ void BM_ShiftersAlone(benchmark::State& state)
   const int blocksPerSecond = static_cast<int>(fs) / blockSize;
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-  std::vector<std::vector<std::vector<float>>> blocks(static_cast<size_t>(blocksPerSecond),
-                                                      std::vector<std::vector<float>>(2, std::vector<float>(static_cast<size_t>(blockSize))));
+  std::vector<std::vector<std::vector<float>>> blocks(
+    static_cast<size_t>(blocksPerSecond),
+    std::vector<std::vector<float>>(2, std::vector<float>(static_cast<size_t>(blockSize))));
   for (auto& block : blocks)
     for (auto& ch : block)
       for (auto& x : ch)
@@ -101,8 +102,8 @@ void BM_ShiftersAlone(benchmark::State& state)
     benchmark::DoNotOptimize(outUp[0].data());
     benchmark::DoNotOptimize(outDown[1].data());
   }
-  state.counters["xRealtime"] =
-    benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["xRealtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Rates(benchmark::internal::Benchmark* b)

@@ -228,11 +228,8 @@ int ComponentHandler::Show(MenuShown menu)
 }
 
 ContextMenu::ContextMenu(ComponentHandler& handler, bool forParam, Vst::ParamID id)
-: mHandler(handler)
-, mForParam(forParam)
-, mId(id)
-{
-}
+: mHandler(handler), mForParam(forParam), mId(id)
+{}
 
 ContextMenu::~ContextMenu()
 {

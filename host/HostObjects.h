@@ -65,7 +65,8 @@ public:
   explicit MemoryStream(std::vector<uint8_t> bytes) : mData(std::move(bytes)) {}
 
   Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
-  Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+  Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes,
+                                      Steinberg::int32* numBytesWritten) override;
   Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
   Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override;
 
@@ -129,7 +130,10 @@ class EmptyEventList : public HostObject<Steinberg::Vst::IEventList>
 {
 public:
   Steinberg::int32 PLUGIN_API getEventCount() override { return 0; }
-  Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32, Steinberg::Vst::Event&) override { return Steinberg::kResultFalse; }
+  Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32, Steinberg::Vst::Event&) override
+  {
+    return Steinberg::kResultFalse;
+  }
   Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event&) override { return Steinberg::kResultFalse; }
 };
 
@@ -183,7 +187,8 @@ public:
   ContextMenu(ComponentHandler& handler, bool forParam, Steinberg::Vst::ParamID id);
 
   Steinberg::int32 PLUGIN_API getItemCount() override { return static_cast<Steinberg::int32>(mEntries.size()); }
-  Steinberg::tresult PLUGIN_API getItem(Steinberg::int32 index, Item& item, Steinberg::Vst::IContextMenuTarget** target) override;
+  Steinberg::tresult PLUGIN_API getItem(Steinberg::int32 index, Item& item,
+                                        Steinberg::Vst::IContextMenuTarget** target) override;
   Steinberg::tresult PLUGIN_API addItem(const Item& item, Steinberg::Vst::IContextMenuTarget* target) override;
   Steinberg::tresult PLUGIN_API removeItem(const Item& item, Steinberg::Vst::IContextMenuTarget* target) override;
   Steinberg::tresult PLUGIN_API popup(Steinberg::UCoord x, Steinberg::UCoord y) override;
@@ -237,7 +242,8 @@ public:
   Steinberg::uint32 PLUGIN_API release() override { return HostObject::release(); }
 
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
-  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
+                                            Steinberg::Vst::ParamValue valueNormalized) override;
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 

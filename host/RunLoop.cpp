@@ -35,7 +35,8 @@ bool RunLoop::AddTimer(const void* key, int milliseconds, std::function<void()> 
 {
   if (!key || milliseconds <= 0 || !onTimer || FindKey(mTimers, key) != mTimers.end())
     return false;
-  mTimers.push_back(Timer{key, milliseconds, Clock::now() + std::chrono::milliseconds(milliseconds), std::move(onTimer)});
+  mTimers.push_back(
+    Timer{key, milliseconds, Clock::now() + std::chrono::milliseconds(milliseconds), std::move(onTimer)});
   return true;
 }
 

@@ -41,18 +41,27 @@ public:
   uint32 PLUGIN_API addRef() override { return ++mRefCount; }
   uint32 PLUGIN_API release() override { return --mRefCount; }
 
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override { return mWindow.ResizeView(view, newSize); }
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+  {
+    return mWindow.ResizeView(view, newSize);
+  }
 
   tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
   {
     return mWindow.RegisterEventHandler(handler, fd);
   }
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override { return mWindow.UnregisterEventHandler(handler); }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+  {
+    return mWindow.UnregisterEventHandler(handler);
+  }
   tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
   {
     return mWindow.RegisterTimer(handler, milliseconds);
   }
-  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override { return mWindow.UnregisterTimer(handler); }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+  {
+    return mWindow.UnregisterTimer(handler);
+  }
 
 private:
   Vst3EditorWindow& mWindow;
@@ -63,7 +72,8 @@ Vst3EditorWindow::Vst3EditorWindow(RunLoop& loop) : mLoop(loop), mFrame(new Fram
 
 Vst3EditorWindow::~Vst3EditorWindow() { Close(); }
 
-std::unique_ptr<Vst3EditorWindow> Vst3EditorWindow::Open(Vst::IEditController* controller, RunLoop& loop, std::string& error)
+std::unique_ptr<Vst3EditorWindow> Vst3EditorWindow::Open(Vst::IEditController* controller, RunLoop& loop,
+                                                         std::string& error)
 {
   std::unique_ptr<Vst3EditorWindow> window(new Vst3EditorWindow(loop));
   if (!window->Create(controller, error))
@@ -106,8 +116,9 @@ bool Vst3EditorWindow::Create(Vst::IEditController* controller, std::string& err
     return false;
   }
   mDisplay = pDisplay;
-  mWindow = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, static_cast<unsigned>(size.getWidth()),
-                                static_cast<unsigned>(size.getHeight()), 0, 0, BlackPixel(pDisplay, DefaultScreen(pDisplay)));
+  mWindow =
+    XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, static_cast<unsigned>(size.getWidth()),
+                        static_cast<unsigned>(size.getHeight()), 0, 0, BlackPixel(pDisplay, DefaultScreen(pDisplay)));
   XStoreName(pDisplay, mWindow, "Plug-in editor");
   XSelectInput(pDisplay, mWindow, StructureNotifyMask);
   XMapWindow(pDisplay, mWindow);
@@ -121,7 +132,8 @@ bool Vst3EditorWindow::Create(Vst::IEditController* controller, std::string& err
   mLoop.AddReader(this, ConnectionNumber(pDisplay), [this](int) { DrainEvents(); });
 
   mView->setFrame(mFrame.get());
-  if (mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)), kPlatformTypeX11EmbedWindowID) != kResultOk)
+  if (mView->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)), kPlatformTypeX11EmbedWindowID) !=
+      kResultOk)
   {
     error = "the view did not attach to the window";
     Close();
@@ -205,7 +217,8 @@ tresult Vst3EditorWindow::UnregisterEventHandler(Linux::IEventHandler* handler)
 
 tresult Vst3EditorWindow::RegisterTimer(Linux::ITimerHandler* handler, uint64 milliseconds)
 {
-  const bool known = std::any_of(mTimers.begin(), mTimers.end(), [handler](const auto& t) { return t.first == handler; });
+  const bool known =
+    std::any_of(mTimers.begin(), mTimers.end(), [handler](const auto& t) { return t.first == handler; });
   if (!handler || known || milliseconds == 0 || milliseconds > 60000)
     return kInvalidArgument;
   if (!mLoop.AddTimer(handler, static_cast<int>(milliseconds), [handler] {
@@ -235,7 +248,8 @@ tresult Vst3EditorWindow::ResizeView(IPlugView* view, ViewRect* newSize)
   if (!view || view != mView || !newSize || newSize->getWidth() <= 0 || newSize->getHeight() <= 0)
     return kInvalidArgument;
   mResizeRequests.push_back(*newSize);
-  XResizeWindow(AsDisplay(mDisplay), mWindow, static_cast<unsigned>(newSize->getWidth()), static_cast<unsigned>(newSize->getHeight()));
+  XResizeWindow(AsDisplay(mDisplay), mWindow, static_cast<unsigned>(newSize->getWidth()),
+                static_cast<unsigned>(newSize->getHeight()));
   XFlush(AsDisplay(mDisplay));
   view->onSize(newSize);
   return kResultOk;

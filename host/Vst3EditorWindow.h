@@ -19,7 +19,8 @@ class Vst3EditorWindow
 public:
   /** Creates the controller's "editor" view and opens it in a new window on the X display of $DISPLAY,
    *  served by loop (which must outlive the window). Null with a message on failure. */
-  static std::unique_ptr<Vst3EditorWindow> Open(Steinberg::Vst::IEditController* controller, RunLoop& loop, std::string& error);
+  static std::unique_ptr<Vst3EditorWindow> Open(Steinberg::Vst::IEditController* controller, RunLoop& loop,
+                                                std::string& error);
   ~Vst3EditorWindow();
   Vst3EditorWindow(const Vst3EditorWindow&) = delete;
   Vst3EditorWindow& operator=(const Vst3EditorWindow&) = delete;

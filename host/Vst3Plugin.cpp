@@ -266,7 +266,10 @@ const Vst3Plugin::Param* Vst3Plugin::FindFlagged(int32 flag) const
 
 double Vst3Plugin::GetNormalized(Vst::ParamID id) const { return mController->getParamNormalized(id); }
 
-bool Vst3Plugin::SetNormalized(Vst::ParamID id, double value) { return mController->setParamNormalized(id, value) == kResultOk; }
+bool Vst3Plugin::SetNormalized(Vst::ParamID id, double value)
+{
+  return mController->setParamNormalized(id, value) == kResultOk;
+}
 
 std::string Vst3Plugin::Display(Vst::ParamID id, double normalized) const
 {
@@ -283,9 +286,15 @@ bool Vst3Plugin::FromString(Vst::ParamID id, const std::string& text, double& no
   return mController->getParamValueByString(id, text16, normalized) == kResultOk;
 }
 
-double Vst3Plugin::ToPlain(Vst::ParamID id, double normalized) const { return mController->normalizedParamToPlain(id, normalized); }
+double Vst3Plugin::ToPlain(Vst::ParamID id, double normalized) const
+{
+  return mController->normalizedParamToPlain(id, normalized);
+}
 
-double Vst3Plugin::ToNormalized(Vst::ParamID id, double plain) const { return mController->plainParamToNormalized(id, plain); }
+double Vst3Plugin::ToNormalized(Vst::ParamID id, double plain) const
+{
+  return mController->plainParamToNormalized(id, plain);
+}
 
 std::vector<Vst3Plugin::ProgramList> Vst3Plugin::ProgramLists() const
 {
@@ -303,7 +312,8 @@ std::vector<Vst3Plugin::ProgramList> Vst3Plugin::ProgramLists() const
     for (int32 p = 0; p < list.info.programCount; ++p)
     {
       Vst::String128 name = {};
-      list.programs.push_back(mUnits->getProgramName(list.info.id, p, name) == kResultOk ? ToUtf8(name) : std::string());
+      list.programs.push_back(mUnits->getProgramName(list.info.id, p, name) == kResultOk ? ToUtf8(name)
+                                                                                         : std::string());
     }
     lists.push_back(list);
   }

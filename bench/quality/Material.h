@@ -15,7 +15,8 @@
 
 #include "Report.h"
 
-namespace kelvo { namespace quality {
+namespace kelvo {
+namespace quality {
 
 struct Note
 {
@@ -28,8 +29,8 @@ struct MidiPiece
   std::string name;
   std::vector<std::pair<int, int>> programs; // channel, General MIDI program (0-based)
   std::vector<Note> notes;
-  double seconds = 0;          // length of the rendering
-  bool drums = false;          // a groove on channel 10 (index 9), with its hit times in notes
+  double seconds = 0; // length of the rendering
+  bool drums = false; // a groove on channel 10 (index 9), with its hit times in notes
 };
 
 constexpr int kSoundFontProgramSteel = 25, kSoundFontProgramFingeredBass = 33, kSoundFontProgramStrings = 48;
@@ -50,25 +51,32 @@ inline bool writeMidi(const MidiPiece& piece, const std::string& path, double be
   for (const auto& program : piece.programs)
     channels.push_back(program.first);
   for (const auto& program : piece.programs)
-    events.push_back({0, 0, {static_cast<unsigned char>(0xC0 | program.first), static_cast<unsigned char>(program.second)}});
+    events.push_back(
+      {0, 0, {static_cast<unsigned char>(0xC0 | program.first), static_cast<unsigned char>(program.second)}});
   if (bendCents != 0)
     for (int channel : channels)
     {
       const long value = std::clamp(8192L + std::lround(bendCents / 200 * 8192), 0L, 16383L);
-      events.push_back({0, 0, {static_cast<unsigned char>(0xE0 | channel), static_cast<unsigned char>(value & 127),
-                               static_cast<unsigned char>(value >> 7)}});
+      events.push_back({0,
+                        0,
+                        {static_cast<unsigned char>(0xE0 | channel), static_cast<unsigned char>(value & 127),
+                         static_cast<unsigned char>(value >> 7)}});
     }
   for (const Note& note : piece.notes)
   {
-    events.push_back({tickOf(note.start), 2, {static_cast<unsigned char>(0x90 | note.channel),
-                                              static_cast<unsigned char>(note.key), static_cast<unsigned char>(note.velocity)}});
-    events.push_back({tickOf(note.start + note.duration), 1, {static_cast<unsigned char>(0x80 | note.channel),
-                                                              static_cast<unsigned char>(note.key), 0}});
+    events.push_back({tickOf(note.start),
+                      2,
+                      {static_cast<unsigned char>(0x90 | note.channel), static_cast<unsigned char>(note.key),
+                       static_cast<unsigned char>(note.velocity)}});
+    events.push_back({tickOf(note.start + note.duration),
+                      1,
+                      {static_cast<unsigned char>(0x80 | note.channel), static_cast<unsigned char>(note.key), 0}});
   }
   // A silent controller event at the end holds the rendering to the piece's length.
   events.push_back({tickOf(piece.seconds), 3, {static_cast<unsigned char>(0xB0 | channels.front()), 110, 0}});
-  std::stable_sort(events.begin(), events.end(),
-                   [](const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+  });
   std::vector<unsigned char> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}; // tempo: 500000 us per quarter
   long last = 0;
   for (const Event& event : events)
@@ -85,7 +93,8 @@ inline bool writeMidi(const MidiPiece& piece, const std::string& path, double be
     track.insert(track.end(), event.bytes.begin(), event.bytes.end());
   }
   track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 480 >> 8, 480 & 255, 'M', 'T', 'r', 'k'};
+  std::vector<unsigned char> file = {'M', 'T', 'h', 'd',      0,         0,   0,   6,   0,
+                                     0,   0,   1,   480 >> 8, 480 & 255, 'M', 'T', 'r', 'k'};
   const size_t size = track.size();
   for (int shift = 24; shift >= 0; shift -= 8)
     file.push_back(static_cast<unsigned char>((size >> shift) & 255));
@@ -166,11 +175,10 @@ inline MidiPiece pianoChords()
 {
   MidiPiece piece{"piano-chords", {{0, 0}}, {}, 10.0, false};
   // Block chords with the left hand an octave low, one every second, held 0.9 s.
-  const std::vector<std::vector<int>> chords = {{36, 48, 52, 55, 60, 64}, {33, 45, 52, 57, 60, 64},
-                                                {29, 41, 53, 57, 60, 65}, {31, 43, 50, 55, 59, 62},
-                                                {28, 40, 52, 55, 59, 64}, {33, 45, 52, 57, 61, 64},
-                                                {38, 50, 53, 57, 62, 65}, {31, 43, 55, 59, 62, 65},
-                                                {36, 48, 52, 55, 60, 67}};
+  const std::vector<std::vector<int>> chords = {
+    {36, 48, 52, 55, 60, 64}, {33, 45, 52, 57, 60, 64}, {29, 41, 53, 57, 60, 65},
+    {31, 43, 50, 55, 59, 62}, {28, 40, 52, 55, 59, 64}, {33, 45, 52, 57, 61, 64},
+    {38, 50, 53, 57, 62, 65}, {31, 43, 55, 59, 62, 65}, {36, 48, 52, 55, 60, 67}};
   for (size_t i = 0; i < chords.size(); ++i)
     for (int key : chords[i])
       piece.notes.push_back({0.25 + static_cast<double>(i), 0.9, 0, key, 96});
@@ -195,8 +203,8 @@ inline MidiPiece bassLine()
 inline MidiPiece guitarStrums()
 {
   MidiPiece piece{"steel-guitar-strums", {{0, kSoundFontProgramSteel}}, {}, 10.0, false};
-  const std::vector<std::vector<int>> chords = {{40, 47, 52, 56, 59, 64}, {45, 52, 57, 61, 64}, {50, 57, 62, 66},
-                                                {43, 47, 50, 55, 59, 67}};
+  const std::vector<std::vector<int>> chords = {
+    {40, 47, 52, 56, 59, 64}, {45, 52, 57, 61, 64}, {50, 57, 62, 66}, {43, 47, 50, 55, 59, 67}};
   // Down and up strums every 0.5 s, 12 ms between strings, each chord held for four strums.
   for (int strum = 0; strum < 18; ++strum)
   {
@@ -239,4 +247,5 @@ inline MidiPiece drumGroove()
   return piece;
 }
 
-}} // namespace kelvo::quality
+}
+} // namespace kelvo::quality

@@ -13,7 +13,8 @@
 #include <fftw3.h>
 #include <xmmintrin.h>
 
-namespace kelvo { namespace quality {
+namespace kelvo {
+namespace quality {
 
 /** Magnitude spectra of Hann-windowed frames (FFTW, single precision). Plans are made under a lock; execution is
  *  thread-safe. */
@@ -21,8 +22,7 @@ class Stft
 {
 public:
   /** A Hann window of `size` samples, zero-padded to `size` x `oversampling` points. */
-  explicit Stft(int size, int oversampling = 1)
-      : mSize(size * oversampling), mWindow(static_cast<size_t>(size))
+  explicit Stft(int size, int oversampling = 1) : mSize(size * oversampling), mWindow(static_cast<size_t>(size))
   {
     for (int i = 0; i < size; ++i)
       mWindow[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / size));
@@ -52,7 +52,8 @@ public:
     for (int i = 0; i < static_cast<int>(mWindow.size()); ++i)
     {
       const long n = start + i;
-      mTime[i] = n >= 0 && n < static_cast<long>(x.size()) ? x[static_cast<size_t>(n)] * mWindow[static_cast<size_t>(i)] : 0.0f;
+      mTime[i] =
+        n >= 0 && n < static_cast<long>(x.size()) ? x[static_cast<size_t>(n)] * mWindow[static_cast<size_t>(i)] : 0.0f;
     }
     fftwf_execute(mPlan);
     for (int k = 0; k < bins(); ++k)
@@ -79,7 +80,8 @@ inline std::vector<float> framePowers(const std::vector<float>& x, long start, i
 {
   std::vector<float> rows(static_cast<size_t>(count) * static_cast<size_t>(stft.bins()));
   for (int f = 0; f < count; ++f)
-    stft.power(x, start + static_cast<long>(f) * hop, rows.data() + static_cast<size_t>(f) * static_cast<size_t>(stft.bins()));
+    stft.power(x, start + static_cast<long>(f) * hop,
+               rows.data() + static_cast<size_t>(f) * static_cast<size_t>(stft.bins()));
   if (magnitudes)
     for (float& v : rows)
       v = std::sqrt(v);
@@ -114,11 +116,13 @@ constexpr int kReferenceOversampling = 8;
  *  The input's spectrum is computed with the same Hann window zero-padded eightfold, so that linear interpolation
  *  between its points follows the window's main lobe (between plain bins it would not: a check of an ideally
  *  transposed tone then reaches only 17 dB). Result: frames x bins of the plain transform. */
-inline std::vector<float> transposedMagnitudes(const std::vector<float>& x, long start, int frames, int hop, double ratio)
+inline std::vector<float> transposedMagnitudes(const std::vector<float>& x, long start, int frames, int hop,
+                                               double ratio)
 {
   Stft fine(kSpectralSize, kReferenceOversampling);
   const int bins = kSpectralSize / 2 + 1, fineBins = fine.bins();
-  std::vector<float> row(static_cast<size_t>(fineBins)), scaled(static_cast<size_t>(frames) * static_cast<size_t>(bins));
+  std::vector<float> row(static_cast<size_t>(fineBins)),
+    scaled(static_cast<size_t>(frames) * static_cast<size_t>(bins));
   for (int f = 0; f < frames; ++f)
   {
     fine.power(x, start + static_cast<long>(f) * hop, row.data());
@@ -126,7 +130,7 @@ inline std::vector<float> transposedMagnitudes(const std::vector<float>& x, long
       v = std::sqrt(v);
     for (int k = 0; k < bins; ++k)
       scaled[static_cast<size_t>(f) * static_cast<size_t>(bins) + static_cast<size_t>(k)] =
-          atBin(row.data(), fineBins, kReferenceOversampling * k / ratio);
+        atBin(row.data(), fineBins, kReferenceOversampling * k / ratio);
   }
   return scaled;
 }
@@ -151,8 +155,8 @@ inline double spectralSar(const std::vector<float>& reference, const std::vector
  *  the highest ratio on every other frame;
  *  the ratio is then taken on every frame at that lag. A constant delay is thus never counted as an artifact; a delay
  *  that wanders is. */
-inline SpectralResult alignedSpectralSar(const std::vector<float>& x, const std::vector<float>& y, double ratio, long from,
-                                         long to, long nominalLag)
+inline SpectralResult alignedSpectralSar(const std::vector<float>& x, const std::vector<float>& y, double ratio,
+                                         long from, long to, long nominalLag)
 {
   Stft stft(kSpectralSize);
   const int bins = stft.bins();
@@ -245,8 +249,9 @@ constexpr int kModulationBandCount = 4;
 /** Energies of a signal in several fourth-order Butterworth bands (two high-pass and two low-pass sections each), summed
  *  over consecutive stretches of `sub` samples from `origin` (count of them; zero outside the signal). The bands are
  *  run side by side in one pass, so that their independent filter chains overlap in the processor. */
-inline std::vector<std::vector<double>> bandEnergies(const std::vector<float>& x, const std::vector<std::pair<double, double>>& edges,
-                                                     double rate, long origin, int count, int sub)
+inline std::vector<std::vector<double>> bandEnergies(const std::vector<float>& x,
+                                                     const std::vector<std::pair<double, double>>& edges, double rate,
+                                                     long origin, int count, int sub)
 {
   const FlushDenormals flush;
   const size_t bands = edges.size();
@@ -346,8 +351,9 @@ inline std::array<double, kModulationBandCount> modulationPowers(const std::vect
  *  (unit) mean, is averaged over the third-octave bands weighted by the input's energy in each (bands 30 dB or more
  *  below the strongest are left out). The lag is refined from the one given, within +-96 samples in steps of 16, to the
  *  one that leaves the least difference (a constant delay is no modulation). Result in dB per modulation band. */
-inline std::array<double, kModulationBandCount> addedModulation(const std::vector<float>& x, const std::vector<float>& y,
-                                                                double ratio, double rate, long from, long to, long lag)
+inline std::array<double, kModulationBandCount> addedModulation(const std::vector<float>& x,
+                                                                const std::vector<float>& y, double ratio, double rate,
+                                                                long from, long to, long lag)
 {
   const int sub = static_cast<int>(std::lround(rate / 3000)), per = 6, block = per * sub; // 2 ms blocks
   const int count = static_cast<int>((to - from) / block);
@@ -437,7 +443,7 @@ inline std::array<double, kModulationBandCount> addedModulation(const std::vecto
 
 struct OnsetResult
 {
-  double medianLagMs = 0, spreadMs = 0;        // output onset minus input onset; 10th to 90th percentile
+  double medianLagMs = 0, spreadMs = 0;         // output onset minus input onset; 10th to 90th percentile
   double preEchoMedianDb = 0, preEchoMaxDb = 0; // pre-hit energy over hit energy, output against input
   double riseMedianMs = 0;                      // 10 % to 90 % rise time, output minus input
   int hits = 0;
@@ -555,7 +561,7 @@ inline OnsetResult drumOnsets(const std::vector<float>& x, const std::vector<flo
 
 struct BurstResult
 {
-  int bursts = 0;            // runs of consecutive burst frames
+  int bursts = 0;              // runs of consecutive burst frames
   double worstExcessDb = -300; // the largest excess of a frame over its neighbourhood in the input
 };
 
@@ -564,8 +570,8 @@ struct BurstResult
  *  exceeds four times (6 dB) the largest HF energy of the input frames within +-2 hops (+-10.7 ms at 48 kHz) of the
  *  aligned time, and is above a floor 60 dB below the material's mean broadband frame energy. Runs of consecutive
  *  burst frames count as one burst. */
-inline BurstResult highFrequencyBursts(const std::vector<float>& x, const std::vector<float>& y, double ratio, double rate,
-                                       long from, long to, long lag)
+inline BurstResult highFrequencyBursts(const std::vector<float>& x, const std::vector<float>& y, double ratio,
+                                       double rate, long from, long to, long lag)
 {
   constexpr int kSize = 1024, kHop = 256;
   Stft stft(kSize);
@@ -610,8 +616,8 @@ inline BurstResult highFrequencyBursts(const std::vector<float>& x, const std::v
 
 struct NoiseResponse
 {
-  double at20kDb = 0;         // mean response from 19.8 to 20 kHz
-  double worstBelowDb = 0;    // largest |response| of the sixth-octave band means from 40 Hz to 19.8 kHz
+  double at20kDb = 0;      // mean response from 19.8 to 20 kHz
+  double worstBelowDb = 0; // largest |response| of the sixth-octave band means from 40 Hz to 19.8 kHz
   double worstBelowAtHz = 0;
 };
 
@@ -641,7 +647,8 @@ inline NoiseResponse noiseResponse(const std::vector<float>& x, const std::vecto
     const double b = k / ratio;
     const int i = static_cast<int>(b);
     const double f = b - i;
-    const double reference = sx[static_cast<size_t>(i)] + f * (sx[static_cast<size_t>(i + 1)] - sx[static_cast<size_t>(i)]);
+    const double reference =
+      sx[static_cast<size_t>(i)] + f * (sx[static_cast<size_t>(i + 1)] - sx[static_cast<size_t>(i)]);
     return sy[static_cast<size_t>(k)] / std::max(reference, 1e-30);
   };
   NoiseResponse result;
@@ -675,4 +682,5 @@ inline NoiseResponse noiseResponse(const std::vector<float>& x, const std::vecto
   return result;
 }
 
-}} // namespace kelvo::quality
+}
+} // namespace kelvo::quality

@@ -16,7 +16,8 @@
 #include "Report.h"
 #include "Shifters.h"
 
-namespace kelvo { namespace quality {
+namespace kelvo {
+namespace quality {
 
 struct MaterialContext
 {
@@ -79,14 +80,16 @@ inline std::vector<MaterialInput> makeMaterial(double rate, const MaterialContex
   rmdir(directory.c_str());
   for (size_t m = 0; m < list.size(); ++m)
   {
-    list[m].name = m < pieces.size() ? pieces[m].name : m == pieces.size() ? "speech-male (espeak-ng en-us)"
-                                                                             : "speech-female (espeak-ng en-us+f3)";
+    list[m].name = m < pieces.size()    ? pieces[m].name
+                   : m == pieces.size() ? "speech-male (espeak-ng en-us)"
+                                        : "speech-female (espeak-ng en-us+f3)";
     bool tooShort = list[m].audio.size() < static_cast<size_t>(3 * rate);
     for (const auto& bent : list[m].bent)
       tooShort = tooShort || bent.size() < static_cast<size_t>(3 * rate);
     if (tooShort)
     {
-      problem = "could not render " + list[m].name + " (are fluidsynth, fluid-soundfont-gm, espeak-ng and sox installed?)";
+      problem =
+        "could not render " + list[m].name + " (are fluidsynth, fluid-soundfont-gm, espeak-ng and sox installed?)";
       return {};
     }
     // The same gain for the piece and its bent renderings: the peak of the plain one to 0.5.
@@ -131,7 +134,8 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
   std::string problem;
   auto t0 = std::chrono::steady_clock::now();
   const auto material = makeMaterial(rate, context, problem);
-  std::fprintf(stderr, "material made in %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  std::fprintf(stderr, "material made in %.1f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   if (material.empty())
   {
     report.csv("material,skipped,\"" + problem + "\"");
@@ -143,12 +147,14 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
   std::vector<MaterialCase> cases(material.size() * perMaterial);
   runParallel(cases.size(), [&](size_t job) {
     const size_t m = job / perMaterial;
-    const int s = static_cast<int>(job % perMaterial) / context.shiftCount, c = static_cast<int>(job % perMaterial) % context.shiftCount;
+    const int s = static_cast<int>(job % perMaterial) / context.shiftCount,
+              c = static_cast<int>(job % perMaterial) % context.shiftCount;
     const double cents = context.shiftsCents[c];
     if (s == kShifterCount)
     {
       if (!material[m].bent.empty() && !material[m].bent[static_cast<size_t>(c)].empty())
-        cases[job] = measureMaterialCase(material[m], material[m].bent[static_cast<size_t>(c)], std::pow(2.0, cents / 1200), rate, 0);
+        cases[job] = measureMaterialCase(material[m], material[m].bent[static_cast<size_t>(c)],
+                                         std::pow(2.0, cents / 1200), rate, 0);
       return;
     }
     auto shifter = makeShifter(s);
@@ -190,14 +196,15 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
         if (!k.done)
           continue;
         any = true;
-        report.csv(format("\"%s\",\"%s\",%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d", columnName(s).c_str(),
-                          material[m].name.c_str(), context.shiftsCents[c], k.spectral.sarDb, k.spectral.lag,
-                          k.modulation[0], k.modulation[1], k.modulation[2], k.modulation[3], k.bursts.bursts,
-                          k.bursts.worstExcessDb, k.onsets.medianLagMs, k.onsets.spreadMs, k.onsets.preEchoMedianDb,
-                          k.onsets.preEchoMaxDb, k.onsets.riseMedianMs, k.onsets.hits));
+        report.csv(format("\"%s\",\"%s\",%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d",
+                          columnName(s).c_str(), material[m].name.c_str(), context.shiftsCents[c], k.spectral.sarDb,
+                          k.spectral.lag, k.modulation[0], k.modulation[1], k.modulation[2], k.modulation[3],
+                          k.bursts.bursts, k.bursts.worstExcessDb, k.onsets.medianLagMs, k.onsets.spreadMs,
+                          k.onsets.preEchoMedianDb, k.onsets.preEchoMaxDb, k.onsets.riseMedianMs, k.onsets.hits));
         sar = std::min(sar, k.spectral.sarDb);
         for (int b = 0; b < kModulationBandCount; ++b)
-          modulation[static_cast<size_t>(b)] = std::max(modulation[static_cast<size_t>(b)], k.modulation[static_cast<size_t>(b)]);
+          modulation[static_cast<size_t>(b)] =
+            std::max(modulation[static_cast<size_t>(b)], k.modulation[static_cast<size_t>(b)]);
         bursts = std::max(bursts, k.bursts.bursts);
         excess = std::max(excess, k.bursts.worstExcessDb);
         spreadWorst = std::max(spreadWorst, k.onsets.spreadMs);
@@ -218,7 +225,8 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
         continue;
       }
       sarRow.push_back(format("%.1f dB", sar));
-      modulationRow.push_back(format("%.0f / %.0f / %.0f / %.0f", modulation[0], modulation[1], modulation[2], modulation[3]));
+      modulationRow.push_back(
+        format("%.0f / %.0f / %.0f / %.0f", modulation[0], modulation[1], modulation[2], modulation[3]));
       burstRow.push_back(format("%d (%+.1f dB)", bursts, excess));
       if (!material[m].hits.empty())
       {
@@ -233,9 +241,11 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
     modulationRows.push_back(modulationRow);
     burstRows.push_back(burstRow);
   }
-  report.table("#### Real material at 48 kHz: spectral signal-to-artifact ratio (worst over the shifts)", header, sarRows);
-  report.table("#### Real material: added amplitude modulation in dB, 2-4 / 4-8 / 8-16 / 16-40 Hz (worst over the shifts)",
-               header, modulationRows);
+  report.table("#### Real material at 48 kHz: spectral signal-to-artifact ratio (worst over the shifts)", header,
+               sarRows);
+  report.table(
+    "#### Real material: added amplitude modulation in dB, 2-4 / 4-8 / 8-16 / 16-40 Hz (worst over the shifts)", header,
+    modulationRows);
   header[0] = "drum groove (2 kHz high-passed onsets)";
   report.table("#### Drum hits (worst over the shifts)", header, drums);
   header[0] = "material";
@@ -282,8 +292,8 @@ inline void measureNoiseResponse(Report& report, const MaterialContext& context)
       for (int c = 0; c < context.shiftCount; ++c)
       {
         const NoiseResponse& n = results[static_cast<size_t>((r * kShifterCount + s) * context.shiftCount + c)];
-        report.csv(format("\"%s\",%g,%+g,%.2f,%.2f,%.0f", makeShifter(s)->name().c_str(), rates[r], context.shiftsCents[c],
-                          n.at20kDb, n.worstBelowDb, n.worstBelowAtHz));
+        report.csv(format("\"%s\",%g,%+g,%.2f,%.2f,%.0f", makeShifter(s)->name().c_str(), rates[r],
+                          context.shiftsCents[c], n.at20kDb, n.worstBelowDb, n.worstBelowAtHz));
         if (std::fabs(n.at20kDb) > std::fabs(at20k))
           at20k = n.at20kDb;
         if (std::fabs(n.worstBelowDb) > std::fabs(worst))
@@ -305,4 +315,5 @@ inline void measureNoiseResponse(Report& report, const MaterialContext& context)
   report.csv("");
 }
 
-}} // namespace kelvo::quality
+}
+} // namespace kelvo::quality

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-namespace kelvo { namespace quality {
+namespace kelvo {
+namespace quality {
 
 /** Threads for the measurements: KELVO_BENCH_THREADS if set, otherwise every hardware thread. */
 inline int benchThreads()
@@ -34,4 +35,5 @@ inline void runParallel(size_t count, const std::function<void(size_t)>& job)
     thread.join();
 }
 
-}} // namespace kelvo::quality
+}
+} // namespace kelvo::quality

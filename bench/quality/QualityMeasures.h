@@ -8,7 +8,8 @@
 #include <complex>
 #include <vector>
 
-namespace kelvo { namespace quality {
+namespace kelvo {
+namespace quality {
 
 struct Partial
 {
@@ -63,7 +64,8 @@ inline Fit fitPartials(const std::vector<float>& y, int start, int length, const
   for (int a = 0; a < count; ++a)
     for (int b = 0; b < count; ++b)
     {
-      const double wa = 2 * M_PI * cyclesPerSample[static_cast<size_t>(a)], wb = 2 * M_PI * cyclesPerSample[static_cast<size_t>(b)];
+      const double wa = 2 * M_PI * cyclesPerSample[static_cast<size_t>(a)],
+                   wb = 2 * M_PI * cyclesPerSample[static_cast<size_t>(b)];
       const double sMinus = sumCos(wa - wb), sPlus = sumCos(wa + wb);
       // cos a cos b = (cos(a-b) + cos(a+b)) / 2; sin a sin b = (cos(a-b) - cos(a+b)) / 2; sin sums vanish (centred).
       gram[static_cast<size_t>((2 * a) * dim + 2 * b)] = 0.5 * (sMinus + sPlus);
@@ -244,9 +246,9 @@ inline ShiftResult measureShift(const std::vector<float>& y, int start, int leng
 
 struct ClickResult
 {
-  int arrival = 0;          // output index of the largest magnitude
-  double preEchoDb = -300;  // energy earlier than half a millisecond before the arrival, against the total
-  double spreadMs = 0;      // time between 5 % and 95 % of the cumulative energy
+  int arrival = 0;         // output index of the largest magnitude
+  double preEchoDb = -300; // energy earlier than half a millisecond before the arrival, against the total
+  double spreadMs = 0;     // time between 5 % and 95 % of the cumulative energy
 };
 
 inline ClickResult measureClick(const std::vector<float>& y, double sampleRate)
@@ -283,4 +285,5 @@ inline ClickResult measureClick(const std::vector<float>& y, double sampleRate)
   return result;
 }
 
-}} // namespace kelvo::quality
+}
+} // namespace kelvo::quality

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace kelvo { namespace quality {
+namespace kelvo {
+namespace quality {
 
 inline std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 inline std::string format(const char* pattern, ...)
@@ -75,4 +76,5 @@ private:
   }
 };
 
-}} // namespace kelvo::quality
+}
+} // namespace kelvo::quality

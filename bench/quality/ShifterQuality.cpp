@@ -100,10 +100,7 @@ std::vector<float> busySignal(int seconds, double sampleRate)
   return out;
 }
 
-std::string shifterName(int index)
-{
-  return makeShifter(index)->name();
-}
+std::string shifterName(int index) { return makeShifter(index)->name(); }
 
 std::vector<std::string> shifterHeader(const std::string& first)
 {
@@ -113,10 +110,7 @@ std::vector<std::string> shifterHeader(const std::string& first)
   return header;
 }
 
-std::string rateName(double rate)
-{
-  return format("%g kHz", rate / 1000);
-}
+std::string rateName(double rate) { return format("%g kHz", rate / 1000); }
 
 // ---- Clicks: latency, pre-echo and spread, and the priming each peer needs, per shifter, rate and shift.
 
@@ -133,8 +127,8 @@ ClickTable measureClicks(Report& report)
 {
   ClickTable table(kShifterCount, std::vector<std::vector<ClickCase>>(kRateCount, std::vector<ClickCase>(kShiftCount)));
   runParallel(kShifterCount * kRateCount * kShiftCount, [&](size_t job) {
-    const int s = static_cast<int>(job) / (kRateCount * kShiftCount), r = static_cast<int>(job / kShiftCount) % kRateCount,
-              c = static_cast<int>(job % kShiftCount);
+    const int s = static_cast<int>(job) / (kRateCount * kShiftCount),
+              r = static_cast<int>(job / kShiftCount) % kRateCount, c = static_cast<int>(job % kShiftCount);
     const double rate = kRates[r];
     auto shifter = makeShifter(s);
     std::vector<float> click(static_cast<size_t>(2 * rate), 0.0f);
@@ -148,8 +142,9 @@ ClickTable measureClicks(Report& report)
   std::vector<std::vector<std::string>> latencyRows, preEchoRows, spreadRows;
   for (int r = 0; r < kRateCount; ++r)
   {
-    std::vector<std::string> latency{"latency at " + rateName(kRates[r])}, preEcho{"click pre-echo, " + rateName(kRates[r])},
-        spread{"click spread (5 % to 95 % of energy), " + rateName(kRates[r])};
+    std::vector<std::string> latency{"latency at " + rateName(kRates[r])},
+      preEcho{"click pre-echo, " + rateName(kRates[r])},
+      spread{"click spread (5 % to 95 % of energy), " + rateName(kRates[r])};
     for (int s = 0; s < kShifterCount; ++s)
     {
       int lowest = 1 << 30, highest = -(1 << 30);
@@ -157,16 +152,17 @@ ClickTable measureClicks(Report& report)
       for (int c = 0; c < kShiftCount; ++c)
       {
         const ClickCase& k = table[static_cast<size_t>(s)][static_cast<size_t>(r)][static_cast<size_t>(c)];
-        report.csv(format("\"%s\",%g,%+g,%d,%d,%.1f,%.3f", shifterName(s).c_str(), kRates[r], kShiftsCents[c], k.priming,
-                          k.latency, k.click.preEchoDb, k.click.spreadMs));
+        report.csv(format("\"%s\",%g,%+g,%d,%d,%.1f,%.3f", shifterName(s).c_str(), kRates[r], kShiftsCents[c],
+                          k.priming, k.latency, k.click.preEchoDb, k.click.spreadMs));
         lowest = std::min(lowest, k.latency);
         highest = std::max(highest, k.latency);
         worstPreEcho = std::max(worstPreEcho, k.click.preEchoDb);
         worstSpread = std::max(worstSpread, k.click.spreadMs);
       }
       const double ms = 1000.0 / kRates[r];
-      latency.push_back(lowest == highest ? format("%d (%.1f ms)", lowest, lowest * ms)
-                                          : format("%d to %d (%.1f to %.1f ms)", lowest, highest, lowest * ms, highest * ms));
+      latency.push_back(lowest == highest
+                          ? format("%d (%.1f ms)", lowest, lowest * ms)
+                          : format("%d to %d (%.1f to %.1f ms)", lowest, highest, lowest * ms, highest * ms));
       preEcho.push_back(worstPreEcho <= -200 ? "none" : format("%.1f dB", worstPreEcho));
       spread.push_back(format("%.2f ms", worstSpread));
     }
@@ -177,7 +173,8 @@ ClickTable measureClicks(Report& report)
   std::vector<std::vector<std::string>> rows = latencyRows;
   rows.insert(rows.end(), preEchoRows.begin(), preEchoRows.end());
   rows.insert(rows.end(), spreadRows.begin(), spreadRows.end());
-  report.table("#### Clicks: latency (samples), pre-echo and spread (worst over the shifts)", shifterHeader("measure"), rows);
+  report.table("#### Clicks: latency (samples), pre-echo and spread (worst over the shifts)", shifterHeader("measure"),
+               rows);
   report.csv("");
   return table;
 }
@@ -192,8 +189,8 @@ struct ToneResult
 
 /** Measures every signal at the given rate indices through every shifter and shift; returns [signal][rate] rows of
  *  worst-case cells. */
-void measureTones(Report& report, const std::string& section, const std::string& heading, const std::vector<Signal>& list,
-                  const std::vector<int>& rates, const ClickTable& clicks)
+void measureTones(Report& report, const std::string& section, const std::string& heading,
+                  const std::vector<Signal>& list, const std::vector<int>& rates, const ClickTable& clicks)
 {
   const size_t perSignal = rates.size() * kShifterCount * kShiftCount;
   std::vector<ToneResult> results(list.size() * perSignal);
@@ -270,9 +267,9 @@ void checkToneMeasures(Report& report)
   const int middle = start + window / 2;
   for (int i = 0; i < length; ++i)
     stepped[static_cast<size_t>(i)] =
-        static_cast<float>(0.5 * std::sin(2 * M_PI * 1000 * ratio * i / rate + (i >= middle ? 0.1 : 0.0)));
-  add("sine 1 kHz at +25 cents with a 0.1 rad phase step mid-window", "error near 0, strict 26.0 dB, per-segment far higher",
-      measureShift(stepped, start, window, sine, ratio, rate));
+      static_cast<float>(0.5 * std::sin(2 * M_PI * 1000 * ratio * i / rate + (i >= middle ? 0.1 : 0.0)));
+  add("sine 1 kHz at +25 cents with a 0.1 rad phase step mid-window",
+      "error near 0, strict 26.0 dB, per-segment far higher", measureShift(stepped, start, window, sine, ratio, rate));
   // A low note with a pitch error of 0.01 cent.
   const auto low = harmonicTone(41.2, 8, 0.3);
   std::vector<Partial> off = low;
@@ -343,7 +340,8 @@ void checkMaterialMeasures(Report& report)
   add("high-frequency bursts: one 4 ms burst at Nyquist added between hits", "1 burst",
       format("%d (%+.1f dB)", bursts.bursts, bursts.worstExcessDb));
   const auto response = noiseResponse(hitsIn, hitsIn, 1.0, rate, from, to);
-  add("noise response: the input against itself", "0 dB", format("%+.2f dB at 20 kHz, %+.2f dB worst", response.at20kDb, response.worstBelowDb));
+  add("noise response: the input against itself", "0 dB",
+      format("%+.2f dB at 20 kHz, %+.2f dB worst", response.at20kDb, response.worstBelowDb));
   report.table("#### Checks of the material measures (48 kHz)", {"case", "expected", "measured"}, rows);
   report.csv("");
 }
@@ -394,12 +392,14 @@ void measureBursts(Report& report, const ClickTable& clicks)
     double worst = 1e9;
     for (int c = 0; c < kShiftCount; ++c)
     {
-      report.csv(format("\"%s\",%+g,%.2f", shifterName(s).c_str(), kShiftsCents[c], sar[static_cast<size_t>(s * kShiftCount + c)]));
+      report.csv(format("\"%s\",%+g,%.2f", shifterName(s).c_str(), kShiftsCents[c],
+                        sar[static_cast<size_t>(s * kShiftCount + c)]));
       worst = std::min(worst, sar[static_cast<size_t>(s * kShiftCount + c)]);
     }
     row.push_back(format("%.1f dB", worst));
   }
-  report.table("#### A sustained tone under attacks (48 kHz; fit per stretch between bursts)", shifterHeader("signal"), {row});
+  report.table("#### A sustained tone under attacks (48 kHz; fit per stretch between bursts)", shifterHeader("signal"),
+               {row});
   report.csv("");
 }
 
@@ -448,7 +448,8 @@ int main(int argc, char** argv)
       sections = parseSections(argv[++i]);
     else
     {
-      std::fprintf(stderr, "usage: %s [--out DIR] [--sections checks,click,steady,low,bursts,material,noise,cpu]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--out DIR] [--sections checks,click,steady,low,bursts,material,noise,cpu]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -468,11 +469,14 @@ int main(int argc, char** argv)
   // Every other section needs each peer's priming and latency.
   const ClickTable clicks = measureClicks(report);
   timed("steady", [&] {
-    measureTones(report, "steady", "#### Steady tones at 48 kHz: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
-                 steadySignals(), {kRate48}, clicks);
+    measureTones(
+      report, "steady",
+      "#### Steady tones at 48 kHz: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
+      steadySignals(), {kRate48}, clicks);
   });
   timed("low", [&] {
-    measureTones(report, "low", "#### Low notes: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
+    measureTones(report, "low",
+                 "#### Low notes: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
                  lowSignals(), {0, 1, 2}, clicks);
   });
   timed("bursts", [&] { measureBursts(report, clicks); });
@@ -480,7 +484,8 @@ int main(int argc, char** argv)
                                   for (int r = 0; r < kRateCount; ++r)
                                     if (kRates[r] == rate)
                                     {
-                                      const ClickCase& k = clicks[static_cast<size_t>(s)][static_cast<size_t>(r)][static_cast<size_t>(c)];
+                                      const ClickCase& k =
+                                        clicks[static_cast<size_t>(s)][static_cast<size_t>(r)][static_cast<size_t>(c)];
                                       return std::make_pair(k.priming, k.latency);
                                     }
                                   return std::make_pair(2, 0);

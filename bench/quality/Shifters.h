@@ -14,7 +14,8 @@
 
 #include "SignalsmithStretch.h"
 
-namespace kelvo { namespace quality {
+namespace kelvo {
+namespace quality {
 
 class StreamingShifter
 {
@@ -34,10 +35,7 @@ public:
 };
 
 /** The block the plug-in runs its shifters in at a sample rate (and the block the benchmarks stream). */
-inline int pluginBlock(double sampleRate)
-{
-  return sampleRate > 96000 ? 2048 : sampleRate > 48000 ? 1024 : 512;
-}
+inline int pluginBlock(double sampleRate) { return sampleRate > 96000 ? 2048 : sampleRate > 48000 ? 1024 : 512; }
 
 /** Ours: one block of latency, analysis every quarter block, configured as the plug-in does. */
 class OwnShifter : public StreamingShifter
@@ -110,18 +108,21 @@ class RubberBandShifter : public FifoShifter
 public:
   enum class Engine
   {
-    faster,      // R2, the default engine
-    finer,       // R3
-    finerShort   // R3 with the short window
+    faster,    // R2, the default engine
+    finer,     // R3
+    finerShort // R3 with the short window
   };
   explicit RubberBandShifter(Engine engine) : mEngine(engine) {}
   std::string name() const override
   {
     switch (mEngine)
     {
-    case Engine::faster: return "Rubber Band R2 (default engine)";
-    case Engine::finer: return "Rubber Band R3 (finer engine)";
-    case Engine::finerShort: return "Rubber Band R3 short window";
+      case Engine::faster:
+        return "Rubber Band R2 (default engine)";
+      case Engine::finer:
+        return "Rubber Band R3 (finer engine)";
+      case Engine::finerShort:
+        return "Rubber Band R3 short window";
     }
     return "";
   }
@@ -141,7 +142,8 @@ public:
     resetFifo(channels, blockSize);
     mScratch.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize) * 8));
     // The recommended start: silence that primes the stretcher, and its start delay dropped from the output.
-    std::vector<std::vector<float>> pad(static_cast<size_t>(channels), std::vector<float>(mStretcher->getPreferredStartPad()));
+    std::vector<std::vector<float>> pad(static_cast<size_t>(channels),
+                                        std::vector<float>(mStretcher->getPreferredStartPad()));
     std::vector<const float*> padPointers;
     for (auto& p : pad)
       padPointers.push_back(p.data());
@@ -158,7 +160,8 @@ public:
     int available;
     while ((available = mStretcher->available()) > 0)
     {
-      const size_t got = mStretcher->retrieve(pointers.data(), std::min(static_cast<size_t>(available), mScratch[0].size()));
+      const size_t got =
+        mStretcher->retrieve(pointers.data(), std::min(static_cast<size_t>(available), mScratch[0].size()));
       for (size_t i = 0; i < got; ++i)
       {
         if (mToDrop > 0)
@@ -207,7 +210,8 @@ public:
     while ((got = mTouch->receiveSamples(mInterleaved.data(), capacity)) > 0)
       for (unsigned i = 0; i < got; ++i)
         for (int c = 0; c < mChannels; ++c)
-          mFifo[static_cast<size_t>(c)].push_back(mInterleaved[static_cast<size_t>(i) * static_cast<size_t>(mChannels) + static_cast<size_t>(c)]);
+          mFifo[static_cast<size_t>(c)].push_back(
+            mInterleaved[static_cast<size_t>(i) * static_cast<size_t>(mChannels) + static_cast<size_t>(c)]);
     popBlock(out);
   }
 
@@ -224,11 +228,16 @@ inline std::unique_ptr<StreamingShifter> makeShifter(int index)
 {
   switch (index)
   {
-  case 0: return std::make_unique<OwnShifter>();
-  case 1: return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finerShort);
-  case 2: return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finer);
-  case 3: return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::faster);
-  default: return std::make_unique<SoundTouchShifter>();
+    case 0:
+      return std::make_unique<OwnShifter>();
+    case 1:
+      return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finerShort);
+    case 2:
+      return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finer);
+    case 3:
+      return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::faster);
+    default:
+      return std::make_unique<SoundTouchShifter>();
   }
 }
 
@@ -251,7 +260,8 @@ inline std::vector<float> renderOnce(StreamingShifter& shifter, const std::vecto
 {
   shifter.prepare(sampleRate, channels, blockSize, cents);
   std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize)));
-  std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize)));
+  std::vector<std::vector<float>> out(static_cast<size_t>(channels),
+                                      std::vector<float>(static_cast<size_t>(blockSize)));
   std::vector<const float*> inPointers;
   std::vector<float*> outPointers;
   for (int c = 0; c < channels; ++c)
@@ -261,7 +271,8 @@ inline std::vector<float> renderOnce(StreamingShifter& shifter, const std::vecto
   }
   std::vector<float> result;
   result.reserve(signal.size());
-  for (size_t start = 0; start + static_cast<size_t>(blockSize) <= signal.size(); start += static_cast<size_t>(blockSize))
+  for (size_t start = 0; start + static_cast<size_t>(blockSize) <= signal.size();
+       start += static_cast<size_t>(blockSize))
   {
     for (auto& channel : in)
       std::copy(signal.begin() + static_cast<std::ptrdiff_t>(start),
@@ -288,4 +299,5 @@ inline std::vector<float> render(StreamingShifter& shifter, const std::vector<fl
   }
 }
 
-}} // namespace kelvo::quality
+}
+} // namespace kelvo::quality

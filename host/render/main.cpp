@@ -85,29 +85,59 @@ const std::vector<Option>& Options()
 {
   static const std::vector<Option> options = {
     {"--plugin", "PATH", "the VST3 bundle to load (default: the KELVO.vst3 built with this tool)",
-     [](Settings& s, const char* v) { s.plugin = v; return *v != '\0'; }},
+     [](Settings& s, const char* v) {
+       s.plugin = v;
+       return *v != '\0';
+     }},
     {"--preset", "NAME|INDEX", "recall a factory preset before the parameter values are applied",
-     [](Settings& s, const char* v) { s.preset = v; return *v != '\0'; }},
+     [](Settings& s, const char* v) {
+       s.preset = v;
+       return *v != '\0';
+     }},
     {"--block-size", "N", "host block size in samples, 1 to 65536 (default 512)",
-     [](Settings& s, const char* v) { return ParseInt(v, s.blockSize) && s.blockSize >= 1 && s.blockSize <= kMaxBlockSize; }},
+     [](Settings& s, const char* v) {
+       return ParseInt(v, s.blockSize) && s.blockSize >= 1 && s.blockSize <= kMaxBlockSize;
+     }},
     {"--precision", "32|64", "host sample format: 32- or 64-bit floating point (default 32)",
      [](Settings& s, const char* v) { return ParseInt(v, s.precision) && (s.precision == 32 || s.precision == 64); }},
     {"--sample-rate", "HZ", "sample rate of the demo signal (default 48000; a file keeps its own)",
-     [](Settings& s, const char* v) { return ParseDouble(v, s.demoSampleRate) && s.demoSampleRate >= 8000. && s.demoSampleRate <= 384000.; }},
+     [](Settings& s, const char* v) {
+       return ParseDouble(v, s.demoSampleRate) && s.demoSampleRate >= 8000. && s.demoSampleRate <= 384000.;
+     }},
     {"--demo-seconds", "S", "length of the demo signal in seconds, up to 600 (default 6)",
-     [](Settings& s, const char* v) { return ParseDouble(v, s.demoSeconds) && s.demoSeconds > 0. && s.demoSeconds <= 600.; }},
+     [](Settings& s, const char* v) {
+       return ParseDouble(v, s.demoSeconds) && s.demoSeconds > 0. && s.demoSeconds <= 600.;
+     }},
     {"--state-in", "FILE", "restore a saved plug-in state first",
-     [](Settings& s, const char* v) { s.stateIn = v; return *v != '\0'; }},
+     [](Settings& s, const char* v) {
+       s.stateIn = v;
+       return *v != '\0';
+     }},
     {"--state-out", "FILE", "save the plug-in state after rendering",
-     [](Settings& s, const char* v) { s.stateOut = v; return *v != '\0'; }},
+     [](Settings& s, const char* v) {
+       s.stateOut = v;
+       return *v != '\0';
+     }},
     {"--no-latency-compensation", nullptr, "keep the plug-in's latency in the output instead of removing it",
-     [](Settings& s, const char*) { s.compensateLatency = false; return true; }},
+     [](Settings& s, const char*) {
+       s.compensateLatency = false;
+       return true;
+     }},
     {"--list", nullptr, "print the parameters and presets and exit",
-     [](Settings& s, const char*) { s.list = true; return true; }},
+     [](Settings& s, const char*) {
+       s.list = true;
+       return true;
+     }},
     {"--quiet", nullptr, "print nothing but errors",
-     [](Settings& s, const char*) { s.quiet = true; return true; }},
+     [](Settings& s, const char*) {
+       s.quiet = true;
+       return true;
+     }},
     {"--help", nullptr, "show this help",
-     [](Settings& s, const char*) { s.help = true; return true; }},
+     [](Settings& s, const char*) {
+       s.help = true;
+       return true;
+     }},
   };
   return options;
 }
@@ -209,7 +239,8 @@ std::pair<Vst::ParamID, double> ResolveParam(const Vst3Plugin& plug, const std::
       return {id, static_cast<double>(index) / p->info.stepCount};
     std::string choices;
     for (int i = 0; i <= p->info.stepCount; ++i)
-      choices += (i ? ", " : "") + plug.Display(id, p->info.stepCount ? static_cast<double>(i) / p->info.stepCount : 0.);
+      choices +=
+        (i ? ", " : "") + plug.Display(id, p->info.stepCount ? static_cast<double>(i) / p->info.stepCount : 0.);
     throw Failure{p->title + ": '" + text + "' is not one of " + choices};
   }
 
@@ -278,7 +309,8 @@ void PrintList(const Vst3Plugin& plug, double sampleRate)
       range = text;
     }
     std::printf("%-7u %-12s %-5s %-32s %-10s %s\n", id, p.title.c_str(), p.units.c_str(), range.c_str(),
-                plug.Display(id, p.info.defaultNormalizedValue).c_str(), plug.Display(id, plug.GetNormalized(id)).c_str());
+                plug.Display(id, p.info.defaultNormalizedValue).c_str(),
+                plug.Display(id, plug.GetNormalized(id)).c_str());
   }
   for (const auto& list : plug.ProgramLists())
   {
@@ -365,7 +397,8 @@ struct Source
     if (file)
       return static_cast<int>(sf_readf_float(file, interleaved, n));
     const size_t count = std::min<size_t>(static_cast<size_t>(n), demo.size() - demoPos);
-    std::copy(demo.begin() + static_cast<long>(demoPos), demo.begin() + static_cast<long>(demoPos + count), interleaved);
+    std::copy(demo.begin() + static_cast<long>(demoPos), demo.begin() + static_cast<long>(demoPos + count),
+              interleaved);
     demoPos += count;
     return static_cast<int>(count);
   }
@@ -469,7 +502,8 @@ int Run(int argc, char** argv)
     if (!source.file)
       throw Failure{"cannot read " + s.files[0] + ": " + sf_strerror(nullptr)};
     if (source.info.channels < 1 || source.info.channels > 2)
-      throw Failure{s.files[0] + " has " + std::to_string(source.info.channels) + " channels; the plug-in takes 1 or 2"};
+      throw Failure{s.files[0] + " has " + std::to_string(source.info.channels) +
+                    " channels; the plug-in takes 1 or 2"};
   }
   const double sampleRate = source.file ? source.info.samplerate : s.demoSampleRate;
   const std::string outputPath = s.list ? "" : s.files.back();
@@ -559,9 +593,10 @@ int Run(int argc, char** argv)
   pending.Commit();
   if (!s.quiet)
   {
-    std::printf("latency: %lld samples (%s)\n", static_cast<long long>(latency), s.compensateLatency ? "compensated" : "kept in the output");
-    std::printf("wrote %s: %lld frames, 2 channels, %d Hz%s\n", outputPath.c_str(), static_cast<long long>(source.Frames()),
-                outInfo.samplerate, source.file ? "" : " (built-in demo)");
+    std::printf("latency: %lld samples (%s)\n", static_cast<long long>(latency),
+                s.compensateLatency ? "compensated" : "kept in the output");
+    std::printf("wrote %s: %lld frames, 2 channels, %d Hz%s\n", outputPath.c_str(),
+                static_cast<long long>(source.Frames()), outInfo.samplerate, source.file ? "" : " (built-in demo)");
   }
   return 0;
 }

@@ -32,7 +32,8 @@
 #include "resample/Interpolator.h"
 #include "fft/RealFft.h"
 
-namespace signalsmith { namespace stretch {
+namespace signalsmith {
+namespace stretch {
 
 template <typename Sample = float>
 struct SignalsmithStretch
@@ -91,8 +92,8 @@ private:
   static constexpr int kMaxReaders = 8;            // read positions alive at once (overlapping cross-fades)
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
-  static constexpr double kLagCost = 0.02;       // correlation a candidate must gain per block of extra lag
-  static constexpr double kSteadyMatch = 0.9;       // correlation a move back towards real time must reach
+  static constexpr double kLagCost = 0.02;         // correlation a candidate must gain per block of extra lag
+  static constexpr double kSteadyMatch = 0.9;      // correlation a move back towards real time must reach
   static constexpr double kOnsetEarly = 1.0 / 32;  // of a block: how far earlier / later than real time an onset may
   static constexpr double kOnsetLate = 1.0 / 16;   // be read, to keep a sustained sound under it matched ...
   static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
@@ -109,30 +110,30 @@ private:
     std::vector<Sample> input; // mirrored ring: sample t at (t & mask) and (t & mask) + size
     std::array<Reader, kMaxReaders> readers{};
     int readerCount = 0;
-    int fadePosition = 0;      // samples into the current cross-fade (>= fadeLength: none running)
-    int fadeLength = 1;        // length of the current cross-fade
+    int fadePosition = 0; // samples into the current cross-fade (>= fadeLength: none running)
+    int fadeLength = 1;   // length of the current cross-fade
     std::array<double, 4> intervalEnergy{};
     int energyIndex = 0;
-    double energyMoment = 0;   // sum of energy * (time - start of the interval) over the newest interval
-    int untilCheck = 0;        // samples until the next look for a move back towards real time
-    int checkSpacing = 0;      // grows while those looks find nothing
-    double lastMatch = 1;      // correlation of the last move that was not optional
-    double moveMatch = 1;      // correlation of the move just chosen (0 where none matched)
-    Sample fadeMatch = 1;      // the same, of the running cross-fade, from 0 to 1
+    double energyMoment = 0; // sum of energy * (time - start of the interval) over the newest interval
+    int untilCheck = 0;      // samples until the next look for a move back towards real time
+    int checkSpacing = 0;    // grows while those looks find nothing
+    double lastMatch = 1;    // correlation of the last move that was not optional
+    double moveMatch = 1;    // correlation of the move just chosen (0 where none matched)
+    Sample fadeMatch = 1;    // the same, of the running cross-fade, from 0 to 1
   };
 
   int mChannels = 0, mBlock = 0, mInterval = 0;
-  int mCheckInterval = 0;  // how often the read position is checked: the interval, at most a quarter block
-  int mFadeLength = 0;     // cross-fade of a move, samples of output
+  int mCheckInterval = 0; // how often the read position is checked: the interval, at most a quarter block
+  int mFadeLength = 0;    // cross-fade of a move, samples of output
   int mInputSize = 0, mInputMask = 0;
-  int64_t mTime = 0;       // input samples taken since reset
+  int64_t mTime = 0; // input samples taken since reset
   double mFactor = 1.0;
   Sample mFactorStored = 1;  // the same, in the caller's precision
   double mFactorInUse = 1.0; // the factor of the last process() call
   bool mConfigured = false;
 
   std::vector<Channel> mChannelState;
-  std::vector<Sample> mFade; // fade-in curve, mFadeLength + 1 points from 0 to 1
+  std::vector<Sample> mFade;      // fade-in curve, mFadeLength + 1 points from 0 to 1
   std::vector<Sample> mRunBuffer; // one interval of output per reader
   SincInterpolator<Sample> mInterpolator;
   // Choosing a move: normalised cross-correlation by FFT.
@@ -172,8 +173,7 @@ private:
     optional,
     onset
   };
-  double chooseLag(Channel& channel, int64_t t, double lag, double low, double high, Move move,
-                   double preferred = 0);
+  double chooseLag(Channel& channel, int64_t t, double lag, double low, double high, Move move, double preferred = 0);
   /** Normalised correlation, under the match window, of the input at referenceStart with the input shift samples
    *  (any fraction) earlier. */
   double matchAt(const Channel& channel, int64_t referenceStart, double shift);
@@ -313,7 +313,8 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
       double& energy = channel.intervalEnergy[static_cast<size_t>(channel.energyIndex)];
       for (int i = 0; i < chunk; ++i)
       {
-        Sample x = (done + i < inputSamples) ? static_cast<Sample>(inputs[ch][static_cast<size_t>(done + i)]) : Sample(0);
+        Sample x =
+          (done + i < inputSamples) ? static_cast<Sample>(inputs[ch][static_cast<size_t>(done + i)]) : Sample(0);
         if (!std::isfinite(x))
           x = 0;
         x = std::min(kMaxInput, std::max(-kMaxInput, x));
@@ -322,7 +323,8 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
         channel.input[static_cast<size_t>((t & mInputMask) + mInputSize)] = x;
         // Onsets are found in the energy of the first difference, which weights the highs: an attack over a loud
         // sustained bass (a hi-hat over a kick's tail) shows there.
-        const double d = static_cast<double>(x) - static_cast<double>(channel.input[static_cast<size_t>((t - 1) & mInputMask)]);
+        const double d =
+          static_cast<double>(x) - static_cast<double>(channel.input[static_cast<size_t>((t - 1) & mInputMask)]);
         const double e = d * d;
         energy += e;
         channel.energyMoment += e * (intervalOffset + i);
@@ -360,7 +362,8 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
           {
             const Reader& reader = channel.readers[static_cast<size_t>(r)];
             const Sample gain = reader.fadingIn ? fadeIn : static_cast<Sample>(reader.startGain) * (Sample(1) - fadeIn);
-            out += gain * mRunBuffer[static_cast<size_t>(r) * static_cast<size_t>(mCheckInterval) + static_cast<size_t>(i)];
+            out +=
+              gain * mRunBuffer[static_cast<size_t>(r) * static_cast<size_t>(mCheckInterval) + static_cast<size_t>(i)];
           }
           outputs[ch][static_cast<size_t>(done + i)] = out / std::sqrt(power);
         }
@@ -404,7 +407,8 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
   before /= static_cast<double>(channel.intervalEnergy.size() - 1);
   const double newestEnergy = channel.intervalEnergy[newest];
   const bool onset = newestEnergy > kOnsetRise * before + 1e-20 * mCheckInterval;
-  const double onsetTime = static_cast<double>(t - mCheckInterval) + (newestEnergy > 0 ? channel.energyMoment / newestEnergy : 0.0);
+  const double onsetTime =
+    static_cast<double>(t - mCheckInterval) + (newestEnergy > 0 ? channel.energyMoment / newestEnergy : 0.0);
   channel.energyIndex = (channel.energyIndex + 1) % static_cast<int>(channel.intervalEnergy.size());
   channel.intervalEnergy[static_cast<size_t>(channel.energyIndex)] = 0;
   channel.energyMoment = 0;
@@ -424,11 +428,13 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
                        std::min(high, onTime + kOnsetLate * mBlock), Move::onset, onTime);
   }
   else if (nextLag < low || nextLag > high)
-    target = chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), Move::forced);
+    target =
+      chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), Move::forced);
   else if ((channel.untilCheck -= mCheckInterval) <= 0 && std::fabs(lag) > std::max(headroom, mBlock / 8.0))
   {
     // Far from real time: look for an equally good match nearer to it, less often while none turns up.
-    target = chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), Move::optional);
+    target =
+      chooseLag(channel, t, lag, low + (drift > 0 ? headroom : 0), high - (drift < 0 ? headroom : 0), Move::optional);
     channel.checkSpacing = target == lag ? std::min(8 * mBlock, 2 * channel.checkSpacing) : 2 * mBlock;
     channel.untilCheck = channel.checkSpacing;
   }
@@ -645,8 +651,9 @@ double SignalsmithStretch<Sample>::matchAt(const Channel& channel, int64_t refer
   const double start = static_cast<double>(referenceStart) - shift;
   const double whole = std::floor(start);
   const int length = mFadeLength;
-  mInterpolator.readRun(inputAt(channel, static_cast<int64_t>(whole)), static_cast<uint64_t>(std::ldexp(start - whole, 64)),
-                        resample::Position{1, 0}, length, mBufferB.data());
+  mInterpolator.readRun(inputAt(channel, static_cast<int64_t>(whole)),
+                        static_cast<uint64_t>(std::ldexp(start - whole, 64)), resample::Position{1, 0}, length,
+                        mBufferB.data());
   const Sample* reference = inputAt(channel, referenceStart);
   double cross = 0, energyReference = 0, energyCandidate = 0;
   for (int n = 0; n < length; ++n)
@@ -659,4 +666,5 @@ double SignalsmithStretch<Sample>::matchAt(const Channel& channel, int64_t refer
   return cross / std::sqrt(std::max(energyReference * energyCandidate, 1e-40));
 }
 
-}} // namespace signalsmith::stretch
+}
+} // namespace signalsmith::stretch

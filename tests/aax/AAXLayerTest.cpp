@@ -19,8 +19,7 @@
 
 using namespace aaxsim;
 
-namespace
-{
+namespace {
 using DescribeScope = ScopedTestDescription;
 
 std::vector<std::string> TraceMessages(const SimHost& host)
@@ -77,8 +76,7 @@ struct RegistrationFailure
 };
 
 class AAXRegisterPluginFailure : public ::testing::TestWithParam<RegistrationFailure>
-{
-};
+{};
 
 TEST_P(AAXRegisterPluginFailure, ReturnsTheCodeAndTracesIt)
 {
@@ -92,7 +90,8 @@ TEST_P(AAXRegisterPluginFailure, ReturnsTheCodeAndTracesIt)
 INSTANTIATE_TEST_SUITE_P(
   AllPaths, AAXRegisterPluginFailure,
   ::testing::Values(
-    RegistrationFailure{"ReturnedError", [](AAX_ICollection*) { return AAX_Result(AAX_ERROR_INVALID_PARAMETER_ID); }, AAX_ERROR_INVALID_PARAMETER_ID,
+    RegistrationFailure{"ReturnedError", [](AAX_ICollection*) { return AAX_Result(AAX_ERROR_INVALID_PARAMETER_ID); },
+                        AAX_ERROR_INVALID_PARAMETER_ID,
                         "AAXRegisterPlugin exception caught: AAX_ERROR_INVALID_PARAMETER_ID (-20001)"},
     RegistrationFailure{"ResultError",
                         [](AAX_ICollection*) {
@@ -101,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                           return AAX_Result(AAX_SUCCESS);
                         },
                         AAX_ERROR_NULL_OBJECT, "AAXRegisterPlugin exception caught: AAX_ERROR_NULL_OBJECT (-20004)"},
-    RegistrationFailure{"OutOfMemory", [](AAX_ICollection*) -> AAX_Result { throw std::bad_alloc(); }, AAX_ERROR_UNKNOWN_EXCEPTION,
-                        "AAXRegisterPlugin exception caught: std::bad_alloc"},
-    RegistrationFailure{"StdException", [](AAX_ICollection*) -> AAX_Result { throw std::runtime_error("no room"); }, AAX_ERROR_UNKNOWN_EXCEPTION,
-                        "AAXRegisterPlugin exception caught: no room"},
-    RegistrationFailure{"UnknownException", [](AAX_ICollection*) -> AAX_Result { throw 7; }, AAX_ERROR_UNKNOWN_EXCEPTION,
-                        "AAXRegisterPlugin exception caught: unknown"}),
+    RegistrationFailure{"OutOfMemory", [](AAX_ICollection*) -> AAX_Result { throw std::bad_alloc(); },
+                        AAX_ERROR_UNKNOWN_EXCEPTION, "AAXRegisterPlugin exception caught: std::bad_alloc"},
+    RegistrationFailure{"StdException", [](AAX_ICollection*) -> AAX_Result { throw std::runtime_error("no room"); },
+                        AAX_ERROR_UNKNOWN_EXCEPTION, "AAXRegisterPlugin exception caught: no room"},
+    RegistrationFailure{"UnknownException", [](AAX_ICollection*) -> AAX_Result { throw 7; },
+                        AAX_ERROR_UNKNOWN_EXCEPTION, "AAXRegisterPlugin exception caught: unknown"}),
   [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(AAXRegisterPlugin, NullDefinitionPointerIsRefusedWithoutDescribing)
@@ -178,14 +177,11 @@ TEST(AAXAssert, HostWithoutServicesIsLeftAloneAndStartupServicesStay)
   EXPECT_EQ(startupHost.Assertions().size(), 1u);
 }
 
-namespace
-{
+namespace {
 class PlainParameters : public AAX_CEffectParameters
-{
-};
+{};
 class PlainGUI : public AAX_CEffectGUI
-{
-};
+{};
 } // namespace
 
 TEST(AAXEntryPoints, VersionFactoriesComponentsAndUnloading)
@@ -200,7 +196,8 @@ TEST(AAXEntryPoints, VersionFactoriesComponentsAndUnloading)
   EXPECT_EQ(ACFRegisterComponent(host.Unknown(), 0, &pComponent), AAX_SUCCESS);
   EXPECT_EQ(pComponent, nullptr);
   void* pFactory = &host;
-  EXPECT_EQ(ACFGetClassFactory(host.Unknown(), AAX_FourCC("abcd"), AAX_FourCC("efgh"), &pFactory), AAX_ERROR_UNIMPLEMENTED);
+  EXPECT_EQ(ACFGetClassFactory(host.Unknown(), AAX_FourCC("abcd"), AAX_FourCC("efgh"), &pFactory),
+            AAX_ERROR_UNIMPLEMENTED);
   EXPECT_EQ(pFactory, nullptr);
 
   // The library may be unloaded only when every object it made is gone.
@@ -216,8 +213,7 @@ TEST(AAXEntryPoints, VersionFactoriesComponentsAndUnloading)
   EXPECT_EQ(ACFCanUnloadNow(host.Unknown()), ACF_OK);
 }
 
-namespace
-{
+namespace {
 // A described component that only carries stem formats, for instances of the plain base.
 struct PlainComponent
 {
@@ -259,9 +255,11 @@ TEST(AAXCEffectParameters, MasterBypassIsRegisteredAndRequestsGoThroughAutomatio
   EXPECT_EQ(instance.Effect()->GetParameterValueString(cDefaultMasterBypassID, &text, 32), AAX_SUCCESS);
   EXPECT_STREQ(text.Get(), "On");
   double value = -1.0;
-  EXPECT_EQ(instance.Effect()->GetParameterValueFromString(cDefaultMasterBypassID, &value, AAX_CString("Off")), AAX_SUCCESS);
+  EXPECT_EQ(instance.Effect()->GetParameterValueFromString(cDefaultMasterBypassID, &value, AAX_CString("Off")),
+            AAX_SUCCESS);
   EXPECT_EQ(value, 0.0);
-  EXPECT_EQ(instance.Effect()->GetParameterValueFromString(cDefaultMasterBypassID, &value, AAX_CString("sideways")), AAX_ERROR_INVALID_STRING_CONVERSION);
+  EXPECT_EQ(instance.Effect()->GetParameterValueFromString(cDefaultMasterBypassID, &value, AAX_CString("sideways")),
+            AAX_ERROR_INVALID_STRING_CONVERSION);
 }
 
 TEST(AAXCEffectParameters, WithoutAutomationARequestAppliesAtOnce)

@@ -10,8 +10,7 @@
 
 using namespace aaxsim;
 
-namespace
-{
+namespace {
 class Module
 {
 public:
@@ -31,8 +30,9 @@ private:
   void* mHandle;
 };
 
-const char* const kEntryPoints[] = {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory", "ACFCanUnloadNow",
-                                    "ACFStartup",        "ACFShutdown",          "ACFGetSDKVersion"};
+const char* const kEntryPoints[] = {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
+                                    "ACFCanUnloadNow",   "ACFStartup",           "ACFShutdown",
+                                    "ACFGetSDKVersion"};
 } // namespace
 
 TEST(AAXModule, ExportsTheEntryPointsAndRegistersAndRunsTheEffect)

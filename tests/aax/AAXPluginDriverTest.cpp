@@ -8,8 +8,7 @@
 #include "RecordingAAXPlug.h"
 #include "TestDescription.h"
 
-namespace
-{
+namespace {
 AAX_IEffectParameters* AAX_CALLBACK CreateRecordingPlug() { return new RecordingAAXPlug(); }
 
 AAX_Result DescribeRecordingPlug(AAX_ICollection* pC)

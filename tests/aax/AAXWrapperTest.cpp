@@ -16,8 +16,7 @@ using iplug::AAX_CIPlugParameters;
 using iplug::AAX_SIPlugRenderInfo;
 using iplug::AAX_SIPlugSetupInfo;
 
-namespace
-{
+namespace {
 AAX_SIPlugSetupInfo TestSetup(AAX_EStemFormat input)
 {
   AAX_SIPlugSetupInfo setup;
@@ -104,7 +103,8 @@ TEST(AAXDescribeComponent, DeclaresTheContextPropertiesAndProcedure)
     else if (field.dataSize == static_cast<int32_t>(sizeof(iplug::AAX_SIPlugPrivateData)))
       privateDataIndex = field.index;
   }
-  std::vector<AAX_CFieldIndex> expectedSlots = {AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mGlobalNode), AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mInputNode),
+  std::vector<AAX_CFieldIndex> expectedSlots = {AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mGlobalNode),
+                                                AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mInputNode),
                                                 AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mOutputNode)};
   for (int i = 0; i < iplug::kMaxAdditionalMIDINodes; ++i)
     expectedSlots.push_back(AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mAdditionalInputMIDINodes) + i);
@@ -144,7 +144,8 @@ TEST(AAXDescribeComponent, NodesThatAreOnAreDeclaredAsNodes)
   EXPECT_EQ(nodes[0].mask, 1u);
   EXPECT_EQ(nodes[1].index, AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mAdditionalInputMIDINodes));
   EXPECT_EQ(nodes[2].index, AAX_FIELD_INDEX(AAX_SIPlugRenderInfo, mAdditionalInputMIDINodes) + 1);
-  EXPECT_EQ(effect.Components()[0]->FieldsOf(Field::kPrivateData).size(), 2u + 13u + 1u); // global, output, 13 slots, the plug-in's
+  EXPECT_EQ(effect.Components()[0]->FieldsOf(Field::kPrivateData).size(),
+            2u + 13u + 1u); // global, output, 13 slots, the plug-in's
 }
 
 TEST(AAXDescribeComponent, AFailingHostCallRaisesTheResultError)
@@ -208,7 +209,8 @@ TEST(AAXWrapper, InitialisationDeclaresParametersTakesTheRateAndResetsOnce)
 TEST(AAXWrapper, ParametersAreNamedByIndexPlusOneInDecimal)
 {
   RecordingAAXPlug* pPlug = new RecordingAAXPlug();
-  const std::pair<const char*, int> cases[] = {{"1", 0}, {"3", 2}, {"4", -1}, {"0", -1}, {"01", -1}, {"+1", -1}, {" 1", -1}, {"1x", -1}, {"", -1}, {"MasterBypassID", -1}};
+  const std::pair<const char*, int> cases[] = {{"1", 0},   {"3", 2},   {"4", -1},  {"0", -1}, {"01", -1},
+                                               {"+1", -1}, {" 1", -1}, {"1x", -1}, {"", -1},  {"MasterBypassID", -1}};
   for (const auto& c : cases)
     EXPECT_EQ(pPlug->GetParamIdxFromID(c.first), c.second) << '"' << c.first << '"';
   EXPECT_EQ(pPlug->GetParamIdxFromID(nullptr), -1);
@@ -386,8 +388,7 @@ TEST(AAXWrapper, AZeroLengthBlockWritesNothing)
   EXPECT_EQ(outR, 8.f);
 }
 
-namespace
-{
+namespace {
 std::vector<uint8_t> Doubles(std::initializer_list<double> values)
 {
   std::vector<uint8_t> bytes(values.size() * sizeof(double));
@@ -446,7 +447,8 @@ TEST(AAXWrapperChunks, GetFillsSizeAndDataAndLeavesTheHostsHeader)
   EXPECT_EQ(ChunkData(record), Doubles({12.0, 0.0, 1000.0}));
 
   std::vector<uint8_t> other = MakeChunkRecord(AAX_FourCC("xxxx"), {});
-  EXPECT_EQ(instance->Effect()->GetChunk(AAX_FourCC("xxxx"), reinterpret_cast<AAX_SPlugInChunk*>(other.data())), AAX_ERROR_INVALID_CHUNK_ID);
+  EXPECT_EQ(instance->Effect()->GetChunk(AAX_FourCC("xxxx"), reinterpret_cast<AAX_SPlugInChunk*>(other.data())),
+            AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_EQ(ChunkHeader(other).fSize, 0);
 }
 
@@ -505,7 +507,8 @@ TEST(AAXWrapperChunks, CompareAllowsDifferencesBelowAFloatsResolution)
   for (const auto& c : cases)
   {
     AAX_Result result = -1;
-    EXPECT_EQ(instance->CompareChunk(MakeChunkRecord(c.id, c.data), &result), c.equal) << FourCCText(c.id) << " " << c.data.size();
+    EXPECT_EQ(instance->CompareChunk(MakeChunkRecord(c.id, c.data), &result), c.equal)
+      << FourCCText(c.id) << " " << c.data.size();
     EXPECT_EQ(result, AAX_SUCCESS);
   }
 }

@@ -24,8 +24,7 @@
 using namespace aaxsim;
 using kelvo_test::Render;
 
-namespace
-{
+namespace {
 constexpr AAX_CTypeID kChunkID = 0x4B6C566F; // 'KlVo'
 
 // The registered KELVO effect and instances of it.
@@ -103,8 +102,7 @@ struct InitRow
 };
 
 class KELVOAAXInit : public ::testing::TestWithParam<InitRow>
-{
-};
+{};
 
 TEST_P(KELVOAAXInit, ResetsWithTheHostsRateAndReportsTheLatency)
 {
@@ -116,7 +114,9 @@ TEST_P(KELVOAAXInit, ResetsWithTheHostsRateAndReportsTheLatency)
   EXPECT_EQ(access.DelayLineSize(), static_cast<size_t>(GetParam().sampleRate * 0.03f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, KELVOAAXInit, ::testing::Values(InitRow{44100.f, 1024}, InitRow{48000.f, 1024}, InitRow{96000.f, 2048}, InitRow{96001.f, 4096}));
+INSTANTIATE_TEST_SUITE_P(Rates, KELVOAAXInit,
+                         ::testing::Values(InitRow{44100.f, 1024}, InitRow{48000.f, 1024}, InitRow{96000.f, 2048},
+                                           InitRow{96001.f, 4096}));
 
 TEST(KELVOAAX, ALongerBlockResetsTheEngineBeforeThatBlockAtTheSameRate)
 {
@@ -192,7 +192,8 @@ TEST(KELVOAAXChunks, TheChunkTableRowByRow)
   const std::vector<uint8_t> mixBytes(savedData.begin() + 8, savedData.begin() + 16);
   EXPECT_EQ(mixBytes, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x3E, 0x40}));
   auto other = MakeChunkRecord(AAX_FourCC("Crvn"), std::vector<uint8_t>(104, 0));
-  EXPECT_EQ(effect.GetChunk(AAX_FourCC("Crvn"), reinterpret_cast<AAX_SPlugInChunk*>(other.data())), AAX_ERROR_INVALID_CHUNK_ID);
+  EXPECT_EQ(effect.GetChunk(AAX_FourCC("Crvn"), reinterpret_cast<AAX_SPlugInChunk*>(other.data())),
+            AAX_ERROR_INVALID_CHUNK_ID);
 
   // set: applied (limited and snapped), handed to the host's parameters in index order, counted as a change
   instance->mRequestMode = SimInstance::RequestMode::kQueue;
@@ -208,12 +209,14 @@ TEST(KELVOAAXChunks, TheChunkTableRowByRow)
   const auto requests = instance->AutomationRequests();
   ASSERT_EQ(requests.size(), static_cast<size_t>(kNumParams));
   for (int i = 0; i < kNumParams; ++i)
-    EXPECT_EQ(requests[static_cast<size_t>(i)].rfind("Set(" + std::to_string(i + 1) + ",", 0), 0u) << requests[static_cast<size_t>(i)];
+    EXPECT_EQ(requests[static_cast<size_t>(i)].rfind("Set(" + std::to_string(i + 1) + ",", 0), 0u)
+      << requests[static_cast<size_t>(i)];
   EXPECT_EQ(requests[kMix], "Set(2,1)");
   EXPECT_EQ(instance->NumberOfChanges(), changes + 1);
 
   const auto before = ChunkData(instance->SaveChunk());
-  EXPECT_EQ(instance->LoadChunk(MakeChunkRecord(AAX_FourCC("Crvn"), Doubles(DefaultValues()))), AAX_ERROR_INVALID_CHUNK_ID);
+  EXPECT_EQ(instance->LoadChunk(MakeChunkRecord(AAX_FourCC("Crvn"), Doubles(DefaultValues()))),
+            AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_EQ(ChunkData(instance->SaveChunk()), before);
   EXPECT_EQ(instance->NumberOfChanges(), changes + 1);
 }
@@ -228,7 +231,8 @@ TEST(KELVOAAXChunks, CompareTakesTheValuesAsFloatsWithinTenToTheMinusFive)
     double storedMix;
     bool equal;
   };
-  for (const Case& c : {Case{kChunkID, 30.0, true}, Case{kChunkID, 30.000001, true}, Case{kChunkID, 30.1, false}, Case{AAX_FourCC("Crvn"), 77.0, true}})
+  for (const Case& c : {Case{kChunkID, 30.0, true}, Case{kChunkID, 30.000001, true}, Case{kChunkID, 30.1, false},
+                        Case{AAX_FourCC("Crvn"), 77.0, true}})
   {
     std::vector<double> values = DefaultValues();
     values[kMix] = c.storedMix;
@@ -300,7 +304,8 @@ TEST(KELVOAAX, AudioStaysFiniteWhileTheHostUpdatesRestoresAndBypassesOnOtherThre
     std::mt19937 rng(6);
     while (!stop)
     {
-      instance->UpdateParameter(std::to_string(1 + rng() % kNumParams).c_str(), static_cast<double>(rng() % 1001) / 1000.0);
+      instance->UpdateParameter(std::to_string(1 + rng() % kNumParams).c_str(),
+                                static_cast<double>(rng() % 1001) / 1000.0);
       if (rng() % 50 == 0)
         instance->SetHostBypass(rng() % 2);
       if (rng() % 20 == 0)

@@ -11,8 +11,7 @@
 
 using namespace aaxsim;
 
-namespace
-{
+namespace {
 std::vector<std::string> Notes(const SimHost& host)
 {
   std::vector<std::string> notes;
@@ -93,8 +92,7 @@ struct DescribeFailure
 void PrintTo(const DescribeFailure& row, std::ostream* os) { *os << row.name; }
 
 class KELVODescribeFailure : public ::testing::TestWithParam<DescribeFailure>
-{
-};
+{};
 
 TEST_P(KELVODescribeFailure, EndsAsThePartSays)
 {
@@ -124,27 +122,37 @@ TEST_P(KELVODescribeFailure, EndsAsThePartSays)
 INSTANTIATE_TEST_SUITE_P(
   AllCalls, KELVODescribeFailure,
   ::testing::Values(
-    DescribeFailure{"NoDescriptor", "Collection.NewDescriptor", 1, Fault::Null(), AAX_ERROR_NULL_OBJECT, 0, false, false, false,
-                    "AAXRegisterPlugin exception caught: AAX_ERROR_NULL_OBJECT (-20004)"},
-    DescribeFailure{"FirstName", "EffectDescriptor.AddName", 1, Fault::Result(AAX_ERROR_INVALID_STRING_CONVERSION), AAX_ERROR_INVALID_STRING_CONVERSION, 3,
-                    false, true, true, "AAXRegisterPlugin exception caught: AAX_ERROR_INVALID_STRING_CONVERSION (-20002)"},
-    DescribeFailure{"Category", "EffectDescriptor.AddCategory", 1, Fault::Result(AAX_ERROR_UNIMPLEMENTED), AAX_ERROR_UNIMPLEMENTED, 3, false, true, true,
+    DescribeFailure{"NoDescriptor", "Collection.NewDescriptor", 1, Fault::Null(), AAX_ERROR_NULL_OBJECT, 0, false,
+                    false, false, "AAXRegisterPlugin exception caught: AAX_ERROR_NULL_OBJECT (-20004)"},
+    DescribeFailure{"FirstName", "EffectDescriptor.AddName", 1, Fault::Result(AAX_ERROR_INVALID_STRING_CONVERSION),
+                    AAX_ERROR_INVALID_STRING_CONVERSION, 3, false, true, true,
+                    "AAXRegisterPlugin exception caught: AAX_ERROR_INVALID_STRING_CONVERSION (-20002)"},
+    DescribeFailure{"Category", "EffectDescriptor.AddCategory", 1, Fault::Result(AAX_ERROR_UNIMPLEMENTED),
+                    AAX_ERROR_UNIMPLEMENTED, 3, false, true, true,
                     "AAXRegisterPlugin exception caught: AAX_ERROR_UNIMPLEMENTED (-20009)"},
-    DescribeFailure{"EditorProcedure", "EffectDescriptor.AddProcPtr", 2, Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_ERROR_NULL_OBJECT, 1, false, true, true,
+    DescribeFailure{"EditorProcedure", "EffectDescriptor.AddProcPtr", 2, Fault::Result(AAX_ERROR_NULL_OBJECT),
+                    AAX_ERROR_NULL_OBJECT, 1, false, true, true,
                     "AAXRegisterPlugin exception caught: AAX_ERROR_NULL_OBJECT (-20004)"},
-    DescribeFailure{"AddEffect", "Collection.AddEffect", 1, Fault::Result(AAX_ERROR_NOT_INITIALIZED), AAX_ERROR_NOT_INITIALIZED, 1, false, true, true,
+    DescribeFailure{"AddEffect", "Collection.AddEffect", 1, Fault::Result(AAX_ERROR_NOT_INITIALIZED),
+                    AAX_ERROR_NOT_INITIALIZED, 1, false, true, true,
                     "AAXRegisterPlugin exception caught: AAX_ERROR_NOT_INITIALIZED (-20011)"},
-    DescribeFailure{"InsideTheComponentRoutine", "ComponentDescriptor.AddMIDINode", 1, Fault::Result(AAX_ERROR_UNIMPLEMENTED), AAX_ERROR_UNIMPLEMENTED, 0,
-                    false, false, false, "AAXRegisterPlugin exception caught: AAX_ERROR_UNIMPLEMENTED (-20009)"},
-    DescribeFailure{"SecondComponentDescriptor", "EffectDescriptor.NewComponentDescriptor", 2, Fault::Null(), AAX_ERROR_NULL_OBJECT, 0, false, false, false,
+    DescribeFailure{"InsideTheComponentRoutine", "ComponentDescriptor.AddMIDINode", 1,
+                    Fault::Result(AAX_ERROR_UNIMPLEMENTED), AAX_ERROR_UNIMPLEMENTED, 0, false, false, false,
+                    "AAXRegisterPlugin exception caught: AAX_ERROR_UNIMPLEMENTED (-20009)"},
+    DescribeFailure{"SecondComponentDescriptor", "EffectDescriptor.NewComponentDescriptor", 2, Fault::Null(),
+                    AAX_ERROR_NULL_OBJECT, 0, false, false, false,
                     "AAXRegisterPlugin exception caught: AAX_ERROR_NULL_OBJECT (-20004)"},
-    DescribeFailure{"ExceptionWhileDescribing", "EffectDescriptor.AddCategory", 1, Fault::Throw("out of memory"), AAX_ERROR_UNKNOWN_EXCEPTION, 0, false,
-                    false, false, "AAXRegisterPlugin exception caught: out of memory"},
-    DescribeFailure{"UnknownException", "PropertyMap.AddProperty", 3, Fault::ThrowUnknown(), AAX_ERROR_UNKNOWN_EXCEPTION, 0, false, false, false,
-                    "AAXRegisterPlugin exception caught: unknown"},
-    DescribeFailure{"PackageNameIgnored", "Collection.AddPackageName", 1, Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_SUCCESS, 0, true, true, true, ""},
-    DescribeFailure{"ManufacturerNameIgnored", "Collection.SetManufacturerName", 1, Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_SUCCESS, 0, true, false, true, ""},
-    DescribeFailure{"PackageVersionIgnored", "Collection.SetPackageVersion", 1, Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_SUCCESS, 0, true, true, false, ""}),
+    DescribeFailure{"ExceptionWhileDescribing", "EffectDescriptor.AddCategory", 1, Fault::Throw("out of memory"),
+                    AAX_ERROR_UNKNOWN_EXCEPTION, 0, false, false, false,
+                    "AAXRegisterPlugin exception caught: out of memory"},
+    DescribeFailure{"UnknownException", "PropertyMap.AddProperty", 3, Fault::ThrowUnknown(),
+                    AAX_ERROR_UNKNOWN_EXCEPTION, 0, false, false, false, "AAXRegisterPlugin exception caught: unknown"},
+    DescribeFailure{"PackageNameIgnored", "Collection.AddPackageName", 1, Fault::Result(AAX_ERROR_NULL_OBJECT),
+                    AAX_SUCCESS, 0, true, true, true, ""},
+    DescribeFailure{"ManufacturerNameIgnored", "Collection.SetManufacturerName", 1,
+                    Fault::Result(AAX_ERROR_NULL_OBJECT), AAX_SUCCESS, 0, true, false, true, ""},
+    DescribeFailure{"PackageVersionIgnored", "Collection.SetPackageVersion", 1, Fault::Result(AAX_ERROR_NULL_OBJECT),
+                    AAX_SUCCESS, 0, true, true, false, ""}),
   [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(KELVODescribe, NoDescriptorCallsNothingElseOnTheCollection)

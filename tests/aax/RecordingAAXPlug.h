@@ -38,16 +38,23 @@ public:
   };
 
   RecordingAAXPlug()
-  : IPlugAAX(iplug::InstanceInfo(), iplug::Config(kNumParams, 1, "1-2 2-2", "TestPlug", "TestPlug", "Maker", 0x10000, kUniqueID, kMfrID, 0, false, false, false,
-                                                  false, 0, true, 450, 310, 225, 900, 155, 620, false, ""))
+  : IPlugAAX(iplug::InstanceInfo(),
+             iplug::Config(kNumParams, 1, "1-2 2-2", "TestPlug", "TestPlug", "Maker", 0x10000, kUniqueID, kMfrID, 0,
+                           false, false, false, false, 0, true, 450, 310, 225, 900, 155, 620, false, ""))
   {
     GetParam(kGain)->InitDouble("Gain", 0.0, -12.0, 12.0, 0.1, "dB");
     GetParam(kSwitch)->InitEnum("Switch", 0, 2, "", 0, "", "Off", "On");
     GetParam(kFreq)->InitDouble("Freq", 1000.0, 20.0, 20000.0, 1.0, "Hz", 0, "", iplug::IParam::ShapeExp());
   }
 
-  void OnParamChange(int paramIdx) override { Record(Event{"change", paramIdx, GetParam(paramIdx)->Value(), std::this_thread::get_id()}); }
-  void OnParamChangeUI(int paramIdx, iplug::EParamSource) override { Record(Event{"ui", paramIdx, GetParam(paramIdx)->Value(), std::this_thread::get_id()}); }
+  void OnParamChange(int paramIdx) override
+  {
+    Record(Event{"change", paramIdx, GetParam(paramIdx)->Value(), std::this_thread::get_id()});
+  }
+  void OnParamChangeUI(int paramIdx, iplug::EParamSource) override
+  {
+    Record(Event{"ui", paramIdx, GetParam(paramIdx)->Value(), std::this_thread::get_id()});
+  }
 
   void OnReset() override
   {

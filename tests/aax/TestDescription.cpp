@@ -2,8 +2,7 @@
 
 #include "AAX_Init.h"
 
-namespace
-{
+namespace {
 TestDescribeFunc sDescribe;
 }
 
@@ -11,4 +10,7 @@ ScopedTestDescription::ScopedTestDescription(TestDescribeFunc describe) { sDescr
 
 ScopedTestDescription::~ScopedTestDescription() { sDescribe = nullptr; }
 
-AAX_Result GetEffectDescriptions(AAX_ICollection* outCollection) { return sDescribe ? sDescribe(outCollection) : AAX_SUCCESS; }
+AAX_Result GetEffectDescriptions(AAX_ICollection* outCollection)
+{
+  return sDescribe ? sDescribe(outCollection) : AAX_SUCCESS;
+}

@@ -12,8 +12,7 @@
 #include <ostream>
 #include <string>
 
-namespace
-{
+namespace {
 struct ImageSpec
 {
   const char* file;
@@ -24,12 +23,9 @@ struct ImageSpec
 };
 
 const ImageSpec kImages[] = {
-  {"Background", 1, 450, 310, 900, 620, false},
-  {"BypassBtn", 2, 29, 29, 59, 118, false},
-  {"TrimKnob", 101, 66, 66, 132, 13332, true},
-  {"Knob", 100, 66, 66, 132, 13200, true},
-  {"RevKnob", 100, 66, 66, 132, 13200, true},
-  {"SmallBtn", 2, 17, 17, 34, 68, false},
+  {"Background", 1, 450, 310, 900, 620, false}, {"BypassBtn", 2, 29, 29, 59, 118, false},
+  {"TrimKnob", 101, 66, 66, 132, 13332, true},  {"Knob", 100, 66, 66, 132, 13200, true},
+  {"RevKnob", 100, 66, 66, 132, 13200, true},   {"SmallBtn", 2, 17, 17, 34, 68, false},
 };
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
@@ -52,13 +48,9 @@ class Frame
 {
 public:
   Frame(cairo_surface_t* s, const ImageSpec& spec, int scale, int k)
-    : mData(cairo_image_surface_get_data(s))
-    , mStride(cairo_image_surface_get_stride(s))
-    , mW(spec.frameW * scale)
-    , mH(spec.frameH * scale)
-    , mY0(k * spec.frameH * scale)
-  {
-  }
+  : mData(cairo_image_surface_get_data(s)), mStride(cairo_image_surface_get_stride(s)), mW(spec.frameW * scale),
+    mH(spec.frameH * scale), mY0(k * spec.frameH * scale)
+  {}
 
   int W() const { return mW; }
   int H() const { return mH; }
@@ -67,7 +59,8 @@ public:
   uint32_t At(int x, int y) const
   {
     uint32_t p;
-    std::memcpy(&p, mData + static_cast<size_t>(mY0 + y) * static_cast<size_t>(mStride) + static_cast<size_t>(x) * 4, 4);
+    std::memcpy(&p, mData + static_cast<size_t>(mY0 + y) * static_cast<size_t>(mStride) + static_cast<size_t>(x) * 4,
+                4);
     return p;
   }
 
@@ -92,8 +85,7 @@ void PrintTo(const ImageSpec& spec, std::ostream* os) { *os << spec.file << ".pn
 std::string CaseName(const ::testing::TestParamInfo<ImageSpec>& info) { return info.param.file; }
 
 class EditorImage : public ::testing::TestWithParam<ImageSpec>
-{
-};
+{};
 
 TEST_P(EditorImage, BothVariantsGiveTheSameFrameSizeInPoints)
 {
@@ -147,7 +139,8 @@ TEST_P(EditorImage, FramesShowTheirStates)
     {
       for (int k = 1; k < spec.frames; k++)
       {
-        EXPECT_FALSE(Frame(s.get(), spec, scale, k - 1) == Frame(s.get(), spec, scale, k)) << "frames " << k << " and " << k + 1;
+        EXPECT_FALSE(Frame(s.get(), spec, scale, k - 1) == Frame(s.get(), spec, scale, k))
+          << "frames " << k << " and " << k + 1;
       }
     }
   }
@@ -171,8 +164,8 @@ TEST_P(EditorImage, DoubleResolutionShowsTheSamePicture)
       for (int x = 0; x < f1.W(); x++)
         for (int shift : {0, 8, 16, 24})
         {
-          const int avg = (Channel(f2.At(2 * x, 2 * y), shift) + Channel(f2.At(2 * x + 1, 2 * y), shift) + Channel(f2.At(2 * x, 2 * y + 1), shift) +
-                           Channel(f2.At(2 * x + 1, 2 * y + 1), shift) + 2) /
+          const int avg = (Channel(f2.At(2 * x, 2 * y), shift) + Channel(f2.At(2 * x + 1, 2 * y), shift) +
+                           Channel(f2.At(2 * x, 2 * y + 1), shift) + Channel(f2.At(2 * x + 1, 2 * y + 1), shift) + 2) /
                           4;
           sumDiff += std::abs(avg - Channel(f1.At(x, y), shift));
         }
@@ -184,8 +177,7 @@ TEST_P(EditorImage, DoubleResolutionShowsTheSamePicture)
 }
 
 class KnobStrip : public ::testing::TestWithParam<ImageSpec>
-{
-};
+{};
 
 TEST_P(KnobStrip, LeavesTheValueBandEmpty)
 {

@@ -36,7 +36,8 @@ protected:
   Result Run(const std::string& args)
   {
     const std::string outFile = dir + "/stdout.txt", errFile = dir + "/stderr.txt";
-    const std::string cmd = std::string("'") + KELVO_RENDER_EXE + "' " + args + " >'" + outFile + "' 2>'" + errFile + "' </dev/null";
+    const std::string cmd =
+      std::string("'") + KELVO_RENDER_EXE + "' " + args + " >'" + outFile + "' 2>'" + errFile + "' </dev/null";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outFile), Slurp(errFile)};
   }
@@ -64,7 +65,8 @@ protected:
     std::vector<float> data(static_cast<size_t>(frames * channels));
     for (int i = 0; i < frames; ++i)
       for (int c = 0; c < channels; ++c)
-        data[static_cast<size_t>(i * channels + c)] = 0.5f * std::sin(0.05f * static_cast<float>(i) * static_cast<float>(c + 1));
+        data[static_cast<size_t>(i * channels + c)] =
+          0.5f * std::sin(0.05f * static_cast<float>(i) * static_cast<float>(c + 1));
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
   }
@@ -120,8 +122,10 @@ TEST_F(RenderCli, RendersAFileWithPresetAndParametersAtItsRate)
 {
   const std::string in = dir + "/in.wav", out = dir + "/out.flac", state = dir + "/state.bin";
   WriteWav(in, 1, 44100, 22050);
-  const Result r = Run("--preset MaleVox2 Mix=40 Pitch=20 Spread=Equal 'Output Trim=-1.5dB' --block-size 333 --precision 64 "
-                       "--state-out '" + state + "' '" + in + "' '" + out + "'");
+  const Result r =
+    Run("--preset MaleVox2 Mix=40 Pitch=20 Spread=Equal 'Output Trim=-1.5dB' --block-size 333 --precision 64 "
+        "--state-out '" +
+        state + "' '" + in + "' '" + out + "'");
   ASSERT_EQ(0, r.exitCode) << r.err;
   const Audio a = ReadAudio(out);
   EXPECT_EQ(2, a.channels);
@@ -148,7 +152,8 @@ TEST_F(RenderCli, ListsParametersAndPresets)
 {
   const Result r = Run("--list");
   ASSERT_EQ(0, r.exitCode) << r.err;
-  for (const char* text : {"Gen LowCut", "20 .. 2000", "Equal|Spread", "65536", "65537", "Factory Presets", "BassGuitar2"})
+  for (const char* text :
+       {"Gen LowCut", "20 .. 2000", "Equal|Spread", "65536", "65537", "Factory Presets", "BassGuitar2"})
     EXPECT_NE(std::string::npos, r.out.find(text)) << text;
 }
 
@@ -162,8 +167,7 @@ struct BadCase
 void PrintTo(const BadCase& row, std::ostream* os) { *os << row.label; }
 
 class RenderCliErrors : public RenderCli, public ::testing::WithParamInterface<BadCase>
-{
-};
+{};
 
 TEST_P(RenderCliErrors, FailWithAClearMessageAndNoOutput)
 {
@@ -171,7 +175,8 @@ TEST_P(RenderCliErrors, FailWithAClearMessageAndNoOutput)
   WriteWav(in, 2, 48000, 4800);
   std::ofstream(junk) << "not audio";
   std::string args = GetParam().args;
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}, {"{junk}", junk}, {"{dir}", dir}})
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}, {"{junk}", junk}, {"{dir}", dir}})
   {
     for (size_t pos; (pos = args.find(key)) != std::string::npos;)
       args.replace(pos, key.size(), "'" + value + "'");

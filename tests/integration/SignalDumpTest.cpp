@@ -33,7 +33,8 @@ ReadBack Read(const std::string& path)
 
 std::string TempPath(const std::string& name)
 {
-  return (std::filesystem::temp_directory_path() / ("kelvo-signal-dump-" + std::to_string(getpid()) + "-" + name)).string();
+  return (std::filesystem::temp_directory_path() / ("kelvo-signal-dump-" + std::to_string(getpid()) + "-" + name))
+    .string();
 }
 
 TEST(SignalDump, WavHoldsTheSamplesExactlyWithShorterChannelsPaddedWithSilence)
@@ -53,7 +54,8 @@ TEST(SignalDump, WavHoldsTheSamplesExactlyWithShorterChannelsPaddedWithSilence)
 TEST(SignalDump, WavOfNoChannelsOrIntoAMissingFolderFails)
 {
   EXPECT_FALSE(kelvo_test::WriteWav(TempPath("none.wav"), std::vector<std::vector<float>>{}, 44100.0));
-  EXPECT_FALSE(kelvo_test::WriteWav(TempPath("no-such-folder/x.wav"), std::vector<std::vector<double>>{{0.0}}, 44100.0));
+  EXPECT_FALSE(
+    kelvo_test::WriteWav(TempPath("no-such-folder/x.wav"), std::vector<std::vector<double>>{{0.0}}, 44100.0));
   EXPECT_FALSE(kelvo_test::WriteWav(TempPath("rate.wav"), std::vector<std::vector<double>>{{0.0}}, 0.0));
 }
 

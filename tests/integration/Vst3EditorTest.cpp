@@ -39,7 +39,8 @@ constexpr int kMixL = 354, kMixT = 32, kMixR = 420, kMixB = 80;
 Screenshot BundleBackground()
 {
   Screenshot image;
-  cairo_surface_t* pSurface = cairo_image_surface_create_from_png(KELVO_VST3_BUNDLE "/Contents/Resources/Background.png");
+  cairo_surface_t* pSurface =
+    cairo_image_surface_create_from_png(KELVO_VST3_BUNDLE "/Contents/Resources/Background.png");
   if (cairo_surface_status(pSurface) == CAIRO_STATUS_SUCCESS)
   {
     image.width = cairo_image_surface_get_width(pSurface);
@@ -62,7 +63,8 @@ int ChannelDistance(uint32_t a, uint32_t b)
 {
   int largest = 0;
   for (int shift : {0, 8, 16})
-    largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    largest =
+      std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
   return largest;
 }
 
@@ -83,7 +85,8 @@ double Ink(const Screenshot& shot, const Screenshot& background, int x0, int y0,
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
       for (int shift : {0, 8, 16})
-        ink += std::abs(static_cast<int>((shot.Pixel(x, y) >> shift) & 0xFF) - static_cast<int>((background.Pixel(x, y) >> shift) & 0xFF));
+        ink += std::abs(static_cast<int>((shot.Pixel(x, y) >> shift) & 0xFF) -
+                        static_cast<int>((background.Pixel(x, y) >> shift) & 0xFF));
   return ink;
 }
 
@@ -175,7 +178,8 @@ TEST_F(Vst3Editor, OffersAnX11ViewOfTheDesignSizeThatTheHostCannotResize)
   const Window parent = x.CreateWindow(kEditorW, kEditorH, 0x000000);
   FrameWithoutRunLoop frame;
   view->setFrame(&frame);
-  EXPECT_NE(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_NE(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
   EXPECT_TRUE(x.Children(parent).empty());
   view->setFrame(nullptr);
   EXPECT_EQ(view->release(), 0u);
@@ -228,7 +232,8 @@ TEST_F(Vst3Editor, ADragOnAKnobChangesItsParameter)
   plug->Handler().Clear();
   // 66 pixels up: a quarter of the knob's sweep of four knob heights.
   x.Drag(window->WindowID(), kDelayX, 80, kDelayX, 14, 11);
-  ASSERT_TRUE(loop.RunUntil([&] { return !plug->Handler().Edits().empty() && plug->Handler().Edits().back().kind == 'e'; }));
+  ASSERT_TRUE(
+    loop.RunUntil([&] { return !plug->Handler().Edits().empty() && plug->Handler().Edits().back().kind == 'e'; }));
   EXPECT_NEAR(plug->GetNormalized(delay), before + 0.25, 1e-6);
   const auto& edits = plug->Handler().Edits();
   EXPECT_EQ(edits.front().kind, 'b');
@@ -257,13 +262,15 @@ TEST_F(Vst3Editor, TheCornerHandleAsksTheHostForTheScaledSizeAndReopeningKeepsIt
   OpenEditor();
   // The handle is the 17 pixels in the lower-right corner. Far out the scale stops at 1.5, far in at 0.67.
   x.Drag(window->WindowID(), kEditorW - 8, kEditorH - 8, 1000, 760);
-  ASSERT_TRUE(loop.RunUntil([&] { return !window->ResizeRequests().empty() && window->ResizeRequests().back().getWidth() == 675; }));
+  ASSERT_TRUE(loop.RunUntil(
+    [&] { return !window->ResizeRequests().empty() && window->ResizeRequests().back().getWidth() == 675; }));
   EXPECT_EQ(window->ResizeRequests().back().getHeight(), 465);
   ViewRect size{};
   window->View()->getSize(&size);
   EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(675, 465));
   int w = 0, h = 0;
-  EXPECT_TRUE(loop.RunUntil([&] { return x.WindowSize(EditorChild(), w, h) && w == 675 && h == 465; })) << w << " x " << h;
+  EXPECT_TRUE(loop.RunUntil([&] { return x.WindowSize(EditorChild(), w, h) && w == 675 && h == 465; }))
+    << w << " x " << h;
 
   x.Drag(window->WindowID(), 675 - 8, 465 - 8, 5, 5);
   ASSERT_TRUE(loop.RunUntil([&] { return window->ResizeRequests().back().getWidth() == 302; }));

@@ -24,7 +24,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 template <typename T>
 struct RawBlock
 {
-  explicit RawBlock(int frames) : in(2, std::vector<T>(static_cast<size_t>(frames))), out(2, std::vector<T>(static_cast<size_t>(frames), T(7)))
+  explicit RawBlock(int frames)
+  : in(2, std::vector<T>(static_cast<size_t>(frames))), out(2, std::vector<T>(static_cast<size_t>(frames), T(7)))
   {
     for (int c = 0; c < 2; ++c)
     {
@@ -125,8 +126,7 @@ const NullChannelRow kNullChannelRows[] = {
 };
 
 class NullChannels : public Vst3HostMistakes, public ::testing::WithParamInterface<NullChannelRow>
-{
-};
+{};
 
 // A null channel pointer inside a bus: a missing input reads as silence and a missing output is skipped;
 // the channels that are there sound exactly as when the host passes silence and a buffer of its own.
@@ -167,7 +167,8 @@ TEST_P(NullChannels, ReadAsSilenceAndAreNotWritten)
           if (row.nullOutput[c])
             EXPECT_EQ(std::vector<T>(512, T(7)), block.out[static_cast<size_t>(c)]) << "a missing output is left alone";
           else
-            ASSERT_EQ(expected.out[static_cast<size_t>(c)], block.out[static_cast<size_t>(c)]) << "block " << b << " channel " << c;
+            ASSERT_EQ(expected.out[static_cast<size_t>(c)], block.out[static_cast<size_t>(c)])
+              << "block " << b << " channel " << c;
         }
       }
     };
@@ -186,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(AllRows, NullChannels, ::testing::ValuesIn(kNullChannel
 // memory reserved sound exactly as with a modest announced size, in both sample types.
 TEST_F(Vst3HostMistakes, HugeAnnouncedBlockIsAcceptedAndServedInPieces)
 {
-  const kelvo_test::Signals<float> input = {kelvo_test::Noise<float>(70000, 31, 0.5f), kelvo_test::Noise<float>(70000, 32, 0.5f)};
+  const kelvo_test::Signals<float> input = {kelvo_test::Noise<float>(70000, 31, 0.5f),
+                                            kelvo_test::Noise<float>(70000, 32, 0.5f)};
   for (const bool dbl : {false, true})
   {
     SCOPED_TRACE(dbl ? "64-bit" : "32-bit");
@@ -246,7 +248,8 @@ TEST_F(Vst3HostMistakes, NonFiniteAndOutOfRangeValuesNeverStick)
   // The host bypass through the processor: a NaN point neither engages nor releases it.
   for (const double engaged : {0., 1.})
   {
-    const kelvo_test::Signals<float> noise = {kelvo_test::Noise<float>(64, 1, 0.5f), kelvo_test::Noise<float>(64, 2, 0.5f)};
+    const kelvo_test::Signals<float> noise = {kelvo_test::Noise<float>(64, 1, 0.5f),
+                                              kelvo_test::Noise<float>(64, 2, 0.5f)};
     driver->NextChanges().Add(kHostBypass, 0, engaged);
     kelvo_test::Render<float>(*driver, noise, {64});
     driver->NextChanges().Add(kHostBypass, 0, kNaN);

@@ -12,10 +12,10 @@
 
 using namespace Steinberg;
 using namespace kelvo::test;
-using Vst::ParameterInfo;
 using kelvo_test::Render;
 using kelvo_test::SignalDump;
 using kelvo_test::Signals;
+using Vst::ParameterInfo;
 
 namespace {
 constexpr Vst::ParamID kMix = 1, kSolo = 2, kOutputTrim = 3, kGenLowCut = 4, kGenHiCut = 5, kPitch = 6, kDelay = 7,
@@ -26,8 +26,8 @@ constexpr Vst::ParamID kHostBypass = 65536, kPreset = 65537;
 std::vector<float> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<float>(n, seed, 0.5f); }
 
 /** An instance with the given buses, set up and processing; null when that fails. */
-std::unique_ptr<Vst3PluginDriver> MakeRunningInstance(Vst3Module& module, double sampleRate = 44100., int maxBlock = 512,
-                                                      bool doublePrecision = false, int nInputs = 2)
+std::unique_ptr<Vst3PluginDriver> MakeRunningInstance(Vst3Module& module, double sampleRate = 44100.,
+                                                      int maxBlock = 512, bool doublePrecision = false, int nInputs = 2)
 {
   auto driver = std::make_unique<Vst3PluginDriver>(module, "kelvo-tests");
   const bool ok = driver->SetUp(sampleRate, nInputs, maxBlock, doublePrecision ? SampleSize::k64 : SampleSize::k32);
@@ -126,9 +126,9 @@ TEST_F(Vst3Instance, ProgramListInTheRootUnit)
   ASSERT_EQ(1u, lists.size());
   EXPECT_EQ(0, lists[0].info.id);
   EXPECT_EQ("Factory Presets", lists[0].name);
-  const std::vector<std::string> names = {"Default",    "MonotoStereo1", "MonotoStereo2", "MonotoStereo3", "KELVOStereo",
-                                          "MaleVox1",   "MaleVox2",      "FemaleVox1",    "FemaleVox2",    "KELVORhodes",
-                                          "AcGuitar",   "BassGuitar1",   "BassGuitar2"};
+  const std::vector<std::string> names = {"Default",  "MonotoStereo1", "MonotoStereo2", "MonotoStereo3", "KELVOStereo",
+                                          "MaleVox1", "MaleVox2",      "FemaleVox1",    "FemaleVox2",    "KELVORhodes",
+                                          "AcGuitar", "BassGuitar1",   "BassGuitar2"};
   EXPECT_EQ(names, lists[0].programs);
 
   ASSERT_EQ(1, plug->Units()->getUnitCount());
@@ -155,17 +155,16 @@ struct PresetValues
   double mix, lowCut, hiCut, pitch, delay, spread;
 };
 const PresetValues kPresetValues[] = {
-  {30, 40, 15, 15, 20, 1},  {40, 150, 15, 10, 20, 1}, {50, 150, 15, 10, 20, 1}, {40, 150, 15, 10, 20, 1},
-  {25, 100, 15, 8, 14, 1},  {30, 150, 5, 5, 20, 1},   {40, 150, 5, 20, 20, 1},  {30, 250, 6, 5, 20, 1},
-  {40, 250, 6, 20, 20, 1},  {40, 225, 15, 25, 30, 1}, {30, 100, 15, 20, 20, 1}, {25, 100, 3, 15, 20, 0},
+  {30, 40, 15, 15, 20, 1}, {40, 150, 15, 10, 20, 1}, {50, 150, 15, 10, 20, 1}, {40, 150, 15, 10, 20, 1},
+  {25, 100, 15, 8, 14, 1}, {30, 150, 5, 5, 20, 1},   {40, 150, 5, 20, 20, 1},  {30, 250, 6, 5, 20, 1},
+  {40, 250, 6, 20, 20, 1}, {40, 225, 15, 25, 30, 1}, {30, 100, 15, 20, 20, 1}, {25, 100, 3, 15, 20, 0},
   {30, 100, 3, 25, 12, 1},
 };
 
 void PrintTo(const PresetRow& row, std::ostream* os) { *os << row.label; }
 
 class PresetRecall : public Vst3Instance, public ::testing::WithParamInterface<PresetRow>
-{
-};
+{};
 
 TEST_P(PresetRecall, RecallsRoundOfTwelveX)
 {
@@ -196,15 +195,17 @@ TEST_P(PresetRecall, RecallsRoundOfTwelveX)
   EXPECT_EQ(Vst::kParamValuesChanged, plug->Handler().Restarts()[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  AllRows, PresetRecall,
-  ::testing::Values(PresetRow{"Zero_Default", 0., 0}, PresetRow{"OneTwentyFourth_MonotoStereo1", 1. / 24., 1},
-                    PresetRow{"Half_MaleVox2", 0.5, 6}, PresetRow{"P55_FemaleVox1", 0.55, 7},
-                    PresetRow{"P75_KELVORhodes", 0.75, 9}, PresetRow{"One_BassGuitar2", 1., 12},
-                    PresetRow{"HalfwaySixSeven_FemaleVox1", 6.5 / 12., 7}, PresetRow{"HalfwayElevenTwelve", 11.5 / 12., 12},
-                    PresetRow{"JustBelowHalfway_MaleVox2", 6.49 / 12., 6}, PresetRow{"Negative_Nothing", -0.5, -1},
-                    PresetRow{"BeyondOne_Nothing", 1.2, -1}),
-  [](const auto& testInfo) { return std::string(testInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P(AllRows, PresetRecall,
+                         ::testing::Values(PresetRow{"Zero_Default", 0., 0},
+                                           PresetRow{"OneTwentyFourth_MonotoStereo1", 1. / 24., 1},
+                                           PresetRow{"Half_MaleVox2", 0.5, 6}, PresetRow{"P55_FemaleVox1", 0.55, 7},
+                                           PresetRow{"P75_KELVORhodes", 0.75, 9}, PresetRow{"One_BassGuitar2", 1., 12},
+                                           PresetRow{"HalfwaySixSeven_FemaleVox1", 6.5 / 12., 7},
+                                           PresetRow{"HalfwayElevenTwelve", 11.5 / 12., 12},
+                                           PresetRow{"JustBelowHalfway_MaleVox2", 6.49 / 12., 6},
+                                           PresetRow{"Negative_Nothing", -0.5, -1},
+                                           PresetRow{"BeyondOne_Nothing", 1.2, -1}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(Vst3Instance, ProgramChangeWithAnAudioBlockRecallsNothing)
 {
@@ -291,7 +292,8 @@ public:
         *numBytesRead = 0;
       return kResultFalse;
     }
-    const int32 n = static_cast<int32>(std::min<int64>(numBytes, std::min<int64>(static_cast<int64>(mData.size()), mFailAt) - mPos));
+    const int32 n =
+      static_cast<int32>(std::min<int64>(numBytes, std::min<int64>(static_cast<int64>(mData.size()), mFailAt) - mPos));
     std::memcpy(buffer, mData.data() + mPos, static_cast<size_t>(n));
     mPos += n;
     if (numBytesRead)
@@ -323,13 +325,13 @@ private:
 struct RestoreRow
 {
   const char* label;
-  size_t length;        // bytes of a saved 108-byte state (with extra bytes appended beyond 108)
-  int64 failAt;         // reads fail from this position on (-1: never)
+  size_t length; // bytes of a saved 108-byte state (with extra bytes appended beyond 108)
+  int64 failAt;  // reads fail from this position on (-1: never)
   bool expectOk;
-  double expectMix;     // Mix after the restore
-  double expectPitch;   // Pitch after the restore
-  double expectDelay;   // Delay after the restore
-  double expectBypass;  // controller's host Bypass after the restore
+  double expectMix;    // Mix after the restore
+  double expectPitch;  // Pitch after the restore
+  double expectDelay;  // Delay after the restore
+  double expectBypass; // controller's host Bypass after the restore
 };
 
 // The saved state holds Mix 60, Pitch 24, Delay 28 and the host bypass on; the instance restored into has
@@ -346,8 +348,7 @@ const RestoreRow kRestoreRows[] = {
 void PrintTo(const RestoreRow& row, std::ostream* os) { *os << row.label; }
 
 class StateRestore : public Vst3Instance, public ::testing::WithParamInterface<RestoreRow>
-{
-};
+{};
 
 TEST_P(StateRestore, AppliesWhatCanBeRead)
 {
@@ -395,8 +396,8 @@ TEST_F(Vst3Instance, LatencyFollowsTheRateAndIsReportedWhenItChanges)
     uint32 latency;
     bool reported;
   };
-  const Step steps[] = {{44100., 1024, true}, {48000., 1024, false}, {96000., 2048, true},
-                        {192000., 4096, true}, {44100., 1024, true}};
+  const Step steps[] = {
+    {44100., 1024, true}, {48000., 1024, false}, {96000., 2048, true}, {192000., 4096, true}, {44100., 1024, true}};
   for (const Step& step : steps)
   {
     SCOPED_TRACE(step.rate);
@@ -490,8 +491,7 @@ TEST_F(Vst3Instance, MonoInputFeedsBothSides)
 }
 
 class BlockSizes : public Vst3Instance, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 TEST_P(BlockSizes, GiveTheSameOutputAs512)
 {

@@ -100,7 +100,8 @@ TEST(Vst3Module, OnlyTheEntryPointsAreExported)
   ASSERT_TRUE(module);
   for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"})
     EXPECT_TRUE(module->Symbol(name)) << name;
-  for (const char* name : {"InitModule", "_Z10InitModulev", "_ZN9Steinberg14gPluginFactoryE", "_ZN5iplug8MakePlugERKNS_12InstanceInfoE"})
+  for (const char* name :
+       {"InitModule", "_Z10InitModulev", "_ZN9Steinberg14gPluginFactoryE", "_ZN5iplug8MakePlugERKNS_12InstanceInfoE"})
     EXPECT_FALSE(module->Symbol(name)) << name;
 }
 
@@ -153,7 +154,8 @@ TEST(Vst3Module, InstanceOffersEveryInterfaceOnOneObject)
   auto module = LoadBundle();
   ASSERT_TRUE(module);
   void* obj = nullptr;
-  ASSERT_EQ(kResultOk, module->Factory()->createInstance(module->Classes()[0].info.cid, Vst::IAudioProcessor::iid, &obj));
+  ASSERT_EQ(kResultOk,
+            module->Factory()->createInstance(module->Classes()[0].info.cid, Vst::IAudioProcessor::iid, &obj));
   auto* processor = static_cast<Vst::IAudioProcessor*>(obj);
   EXPECT_EQ(1u, RefCount(processor));
 

@@ -23,8 +23,7 @@ class TrickleStream : public kelvo::host::HostObject<IBStream>
 public:
   TrickleStream(std::vector<uint8_t> bytes, uint32_t seed, bool canSeek)
   : mData(std::move(bytes)), mRng(seed), mCanSeek(canSeek)
-  {
-  }
+  {}
   tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
   {
     const int32 n = std::min<int32>({numBytes, Step(), static_cast<int32>(mData.size() - mPos)});
@@ -248,9 +247,9 @@ TEST_F(Vst3StateStream, FuzzedStatesAlwaysLeaveAWellFormedStateAndFiniteOutput)
     bytes[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
     cases.push_back(bytes);
   }
-  const double specials[] = {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+  const double specials[] = {std::numeric_limits<double>::quiet_NaN(),  -std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),   -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::max(),        -std::numeric_limits<double>::max(),
                              std::numeric_limits<double>::denorm_min(), -0.0};
   for (int slot = 0; slot < kNumParams; ++slot)
     for (const double v : specials)
@@ -300,10 +299,12 @@ TEST_F(Vst3StateStream, FuzzedStatesAlwaysLeaveAWellFormedStateAndFiniteOutput)
     const int frames = blockSizes[c % std::size(blockSizes)];
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < frames; ++i)
-        in[static_cast<size_t>(ch)][static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(c * 1024 + static_cast<size_t>(i)) + static_cast<float>(ch));
+        in[static_cast<size_t>(ch)][static_cast<size_t>(i)] =
+          0.5f * std::sin(0.05f * static_cast<float>(c * 1024 + static_cast<size_t>(i)) + static_cast<float>(ch));
     ASSERT_TRUE(plug->Process(inPtrs, 2, outPtrs, 2, frames));
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < frames; ++i)
-        ASSERT_TRUE(std::isfinite(out[static_cast<size_t>(ch)][static_cast<size_t>(i)])) << "channel " << ch << " frame " << i;
+        ASSERT_TRUE(std::isfinite(out[static_cast<size_t>(ch)][static_cast<size_t>(i)]))
+          << "channel " << ch << " frame " << i;
   }
 }

@@ -38,13 +38,17 @@ inline std::unique_ptr<Vst3Plugin> MakeInstance(Vst3Module& module)
 }
 
 /** Plain value of a parameter as the controller reports it. */
-inline double Plain(const Vst3Plugin& plug, Steinberg::Vst::ParamID id) { return plug.ToPlain(id, plug.GetNormalized(id)); }
+inline double Plain(const Vst3Plugin& plug, Steinberg::Vst::ParamID id)
+{
+  return plug.ToPlain(id, plug.GetNormalized(id));
+}
 
 /** A driver over a module the test keeps loaded, with its instance set up and processing; null (and the test
  *  failed) when the set-up does not succeed. Tests that speak to the VST3 interface itself take the instance from
  *  Plugin(); audio goes through the render helper. */
-inline std::unique_ptr<Vst3PluginDriver> MakeRunningDriver(Vst3Module& module, double sampleRate = 44100., int maxBlock = 512,
-                                                           bool doublePrecision = false, int nInputs = 2)
+inline std::unique_ptr<Vst3PluginDriver> MakeRunningDriver(Vst3Module& module, double sampleRate = 44100.,
+                                                           int maxBlock = 512, bool doublePrecision = false,
+                                                           int nInputs = 2)
 {
   auto driver = std::make_unique<Vst3PluginDriver>(module, "kelvo-tests");
   if (!driver->SetUp(sampleRate, nInputs, maxBlock, doublePrecision ? SampleSize::k64 : SampleSize::k32))

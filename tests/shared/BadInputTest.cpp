@@ -26,8 +26,7 @@ using kelvo_faults::Render;
 using kelvo_faults::Signals;
 using kelvo_faults::Vst3Rig;
 
-namespace
-{
+namespace {
 constexpr double kRate = 44100.0;
 constexpr std::size_t kFrames = 10000;
 constexpr std::size_t kBadAt = 3000; // the engine is full of noise by then
@@ -37,7 +36,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 struct BadCase
 {
   const char* name;
-  bool only64; // a value that a 32-bit host cannot send
+  bool only64;                             // a value that a 32-bit host cannot send
   std::vector<std::vector<double>> frames; // from kBadAt on, {left, right}; 0 leaves the noise sample as it is
 };
 
@@ -67,7 +66,8 @@ double AsGeneratedPathTakesIt(double x)
 {
   if (!IsBad(x))
     return x;
-  return std::isfinite(x) && std::fabs(x) <= FLT_MAX ? std::copysign(static_cast<double>(KELVO::kGeneratedPathLimit), x) : 0.0;
+  return std::isfinite(x) && std::fabs(x) <= FLT_MAX ? std::copysign(static_cast<double>(KELVO::kGeneratedPathLimit), x)
+                                                     : 0.0;
 }
 
 struct Setting
@@ -76,8 +76,8 @@ struct Setting
   double mix;
   std::string Name() const
   {
-    return std::string(dlyOnly ? "DetuneOff" : "DetuneOn") + (hiCutOff ? " HiCutOff" : " HiCutOn") + (loCutOff ? " LoCutOff" : " LoCutOn") +
-           (solo ? " Solo" : " Mix " + std::to_string(static_cast<int>(mix)));
+    return std::string(dlyOnly ? "DetuneOff" : "DetuneOn") + (hiCutOff ? " HiCutOff" : " HiCutOn") +
+           (loCutOff ? " LoCutOff" : " LoCutOn") + (solo ? " Solo" : " Mix " + std::to_string(static_cast<int>(mix)));
   }
 };
 
@@ -134,8 +134,10 @@ void CheckBadCase(const BadCase& badCase, const std::function<std::unique_ptr<IR
       clean[c][i] = AsGeneratedPathTakesIt(bad[c][i]);
     }
   }
-  const Signals<T> badInput = {std::vector<T>(bad[0].begin(), bad[0].end()), std::vector<T>(bad[1].begin(), bad[1].end())};
-  const Signals<T> cleanInput = {std::vector<T>(clean[0].begin(), clean[0].end()), std::vector<T>(clean[1].begin(), clean[1].end())};
+  const Signals<T> badInput = {std::vector<T>(bad[0].begin(), bad[0].end()),
+                               std::vector<T>(bad[1].begin(), bad[1].end())};
+  const Signals<T> cleanInput = {std::vector<T>(clean[0].begin(), clean[0].end()),
+                                 std::vector<T>(clean[1].begin(), clean[1].end())};
 
   for (const Setting& setting : AllSettings())
   {
@@ -191,7 +193,8 @@ TEST_P(EngineConformance, RandomBlocksAndChangesKeepTheOutputFinite)
   {
     double low, high;
   };
-  const Range ranges[kNumParams] = {{0, 1}, {0, 100}, {0, 1}, {-6, 6}, {20, 2000}, {0.2, 20}, {5, 25}, {5, 30}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}};
+  const Range ranges[kNumParams] = {{0, 1},  {0, 100}, {0, 1}, {-6, 6}, {20, 2000}, {0.2, 20}, {5, 25},
+                                    {5, 30}, {0, 1},   {0, 1}, {0, 1},  {0, 1},     {0, 1}};
   const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
   const double levels[] = {1e-30, 1.0, 1e6, 1e12, 1e20, 1e37};
   for (const unsigned seed : {1u, 2u, 3u, 4u})
@@ -200,7 +203,8 @@ TEST_P(EngineConformance, RandomBlocksAndChangesKeepTheOutputFinite)
     const double rate = rates[rng() % 5];
     const int nInputs = 1 + static_cast<int>(rng() % 2);
     DriverRig rig(SetUpDriver(rate, nInputs, 4096));
-    SCOPED_TRACE(rig.Name() + ", seed " + std::to_string(seed) + ", " + std::to_string(rate) + " Hz, " + std::to_string(nInputs) + " input(s)");
+    SCOPED_TRACE(rig.Name() + ", seed " + std::to_string(seed) + ", " + std::to_string(rate) + " Hz, " +
+                 std::to_string(nInputs) + " input(s)");
 
     const std::size_t n = 120000;
     Signals<float> input = {kelvo_test::Noise<float>(n, seed * 2), kelvo_test::Noise<float>(n, seed * 2 + 1)};
@@ -224,7 +228,8 @@ TEST_P(EngineConformance, RandomBlocksAndChangesKeepTheOutputFinite)
       {
         const int paramIdx = static_cast<int>(rng() % kNumParams);
         const Range range = ranges[paramIdx];
-        const double value = range.high == 1 ? static_cast<double>(rng() % 2) : std::uniform_real_distribution<double>(range.low, range.high)(rng);
+        const double value = range.high == 1 ? static_cast<double>(rng() % 2)
+                                             : std::uniform_real_distribution<double>(range.low, range.high)(rng);
         rig.Set(paramIdx, value);
       }
       if (rng() % 10 == 0)

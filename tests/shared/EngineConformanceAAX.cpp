@@ -2,5 +2,6 @@
 #include "AAXPluginDriver.h"
 #include "EngineConformance.h"
 
-INSTANTIATE_TEST_SUITE_P(AAX, EngineConformance, ::testing::Values(PluginDriverFactory([] { return std::make_unique<AAXPluginDriver>(); })),
+INSTANTIATE_TEST_SUITE_P(AAX, EngineConformance,
+                         ::testing::Values(PluginDriverFactory([] { return std::make_unique<AAXPluginDriver>(); })),
                          EngineConformance::Describe);

@@ -13,8 +13,7 @@
 using kelvo_test::Render;
 using kelvo_test::SignalDump;
 
-namespace
-{
+namespace {
 std::vector<float> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<float>(n, seed); }
 
 std::vector<float> Impulse(size_t n, size_t at) { return kelvo_test::Impulse<float>(n, at); }
@@ -40,13 +39,15 @@ std::string EngineConformance::Describe(const ::testing::TestParamInfo<PluginDri
 std::unique_ptr<IPluginDriver> EngineConformance::SetUpDriver(double sampleRate, int nInputs, int maxBlockSize)
 {
   auto driver = GetParam()();
-  EXPECT_TRUE(driver->SetUp(sampleRate, nInputs, maxBlockSize)) << driver->Format() << " at " << sampleRate << " Hz, " << nInputs << " in";
+  EXPECT_TRUE(driver->SetUp(sampleRate, nInputs, maxBlockSize))
+    << driver->Format() << " at " << sampleRate << " Hz, " << nInputs << " in";
   return driver;
 }
 
 TEST_P(EngineConformance, LatencyIsTwoInternalBlocksAtEveryRate)
 {
-  const std::pair<double, int> rows[] = {{44100.0, 1024}, {48000.0, 1024}, {88200.0, 2048}, {96000.0, 2048}, {192000.0, 4096}};
+  const std::pair<double, int> rows[] = {
+    {44100.0, 1024}, {48000.0, 1024}, {88200.0, 2048}, {96000.0, 2048}, {192000.0, 4096}};
   for (const auto& row : rows)
   {
     auto driver = SetUpDriver(row.first, 2, 512);
@@ -133,7 +134,8 @@ TEST_P(EngineConformance, OutputDoesNotDependOnTheHostsBlockLengths)
 TEST_P(EngineConformance, ARestoredStateSoundsTheSame)
 {
   auto original = SetUpDriver(44100.0, 2, 512);
-  const std::pair<int, double> settings[] = {{kMix, 55.5}, {kPitch, 21.3}, {kDelay, 12.3}, {kSpread, 0}, {kGenLowCut, 123}, {kGenHiCut, 7.5}, {kSwapLR, 1}};
+  const std::pair<int, double> settings[] = {{kMix, 55.5},      {kPitch, 21.3},   {kDelay, 12.3}, {kSpread, 0},
+                                             {kGenLowCut, 123}, {kGenHiCut, 7.5}, {kSwapLR, 1}};
   for (const auto& setting : settings)
     original->SetParam(setting.first, setting.second);
   const auto state = original->SaveState();

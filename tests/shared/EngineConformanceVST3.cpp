@@ -2,6 +2,7 @@
 #include "EngineConformance.h"
 #include "Vst3PluginDriver.h"
 
-INSTANTIATE_TEST_SUITE_P(VST3, EngineConformance,
-                         ::testing::Values(PluginDriverFactory([] { return std::make_unique<Vst3PluginDriver>(KELVO_VST3_BUNDLE); })),
+INSTANTIATE_TEST_SUITE_P(VST3, EngineConformance, ::testing::Values(PluginDriverFactory([] {
+                           return std::make_unique<Vst3PluginDriver>(KELVO_VST3_BUNDLE);
+                         })),
                          EngineConformance::Describe);

@@ -18,8 +18,7 @@
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
-namespace kelvo_faults
-{
+namespace kelvo_faults {
 template <class T>
 using Signals = std::vector<std::vector<T>>;
 
@@ -45,7 +44,10 @@ public:
   std::string Name() const override { return mDriver->Format() + " 32-bit"; }
   void Set(int paramIdx, double value) override { mDriver->SetParam(paramIdx, value); }
   void SetHostBypass(bool bypassed) override { mDriver->SetHostBypass(bypassed); }
-  void Process(const float* const* inputs, float* const* outputs, int nFrames) override { mDriver->Process(inputs, outputs, nFrames); }
+  void Process(const float* const* inputs, float* const* outputs, int nFrames) override
+  {
+    mDriver->Process(inputs, outputs, nFrames);
+  }
   int Latency() const override { return mDriver->Latency(); }
 
 private:
@@ -63,8 +65,8 @@ public:
     mModule = kelvo::host::Vst3Module::Load(KELVO_VST3_BUNDLE, error);
     if (mModule)
       mPlugin = kelvo::host::Vst3Plugin::Create(*mModule, mModule->FindClass(kVstAudioEffectClass), error);
-    mReady = mPlugin && mPlugin->SetBusArrangement(nInputs, 2) && mPlugin->Setup(sampleRate, maxBlockSize, sizeof(T) == sizeof(double)) &&
-             mPlugin->Start();
+    mReady = mPlugin && mPlugin->SetBusArrangement(nInputs, 2) &&
+             mPlugin->Setup(sampleRate, maxBlockSize, sizeof(T) == sizeof(double)) && mPlugin->Start();
     EXPECT_TRUE(mReady) << error;
   }
   ~Vst3Rig() override
@@ -93,7 +95,8 @@ public:
   }
   void Process(const T* const* inputs, T* const* outputs, int nFrames) override
   {
-    EXPECT_TRUE(mPlugin->Process(const_cast<T* const*>(inputs), mNumInputs, outputs, 2, nFrames, mNextChanges.Empty() ? nullptr : &mNextChanges));
+    EXPECT_TRUE(mPlugin->Process(const_cast<T* const*>(inputs), mNumInputs, outputs, 2, nFrames,
+                                 mNextChanges.Empty() ? nullptr : &mNextChanges));
     mNextChanges.Clear();
   }
   int Latency() const override { return static_cast<int>(mPlugin->Latency()); }
@@ -120,7 +123,8 @@ Signals<T> Render(IRig<T>& rig, const Signals<T>& inputs, const std::vector<int>
   {
     if (before)
       before(start, b);
-    const int frames = static_cast<int>(std::min(n - start, static_cast<std::size_t>(std::max(0, lengths[b % lengths.size()]))));
+    const int frames =
+      static_cast<int>(std::min(n - start, static_cast<std::size_t>(std::max(0, lengths[b % lengths.size()]))));
     const T* in[2] = {inputs[0].data() + start, inputs[inputs.size() > 1 ? 1 : 0].data() + start};
     T* out[2] = {outputs[0].data() + start, outputs[1].data() + start};
     rig.Process(in, out, frames);

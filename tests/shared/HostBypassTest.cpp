@@ -14,8 +14,7 @@ using kelvo_faults::DriverRig;
 using kelvo_faults::Render;
 using kelvo_faults::Signals;
 
-namespace
-{
+namespace {
 std::vector<float> Impulse(std::size_t n, std::size_t at)
 {
   std::vector<float> v(n, 0.f);
@@ -43,7 +42,8 @@ struct BlockPattern
 // Blocks of 4096 frames and a pattern that varies; an AAX host resets the plug-in at the first block longer than
 // any before, so the impulses come after one full round of the pattern.
 const BlockPattern kPatterns[] = {
-  {"1", {1}}, {"31", {31}}, {"64", {64}}, {"512", {512}}, {"4096", {4096}}, {"varying", {1, 4096, 17, 333, 2, 64, 1000, 31}},
+  {"1", {1}},     {"31", {31}},     {"64", {64}},
+  {"512", {512}}, {"4096", {4096}}, {"varying", {1, 4096, 17, 333, 2, 64, 1000, 31}},
 };
 } // namespace
 
@@ -56,7 +56,8 @@ TEST_P(EngineConformance, HostBypassIsTheInputDelayedByTheLatency)
       for (const int nInputs : {1, 2})
       {
         DriverRig rig(SetUpDriver(rate, nInputs, 4096));
-        SCOPED_TRACE(rig.Name() + ", " + std::to_string(rate) + " Hz, blocks " + pattern.name + ", " + std::to_string(nInputs) + " input(s)");
+        SCOPED_TRACE(rig.Name() + ", " + std::to_string(rate) + " Hz, blocks " + pattern.name + ", " +
+                     std::to_string(nInputs) + " input(s)");
         rig.SetHostBypass(true);
         rig.Set(kOutputTrim, 6); // the bypassed output is the input, whatever the settings
         rig.Set(kSwapLR, 1);
@@ -87,7 +88,7 @@ TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
     Signals<float> input = {kelvo_test::Noise<float>(40000, 11), kelvo_test::Noise<float>(40000, 12)};
     input.resize(static_cast<std::size_t>(nInputs));
     const std::size_t bypassFrom = 9 * 707, bypassTo = 30 * 707; // block starts: the pattern's round is 707 frames
-    const std::size_t latency = 1024;                             // at 48 kHz
+    const std::size_t latency = 1024;                            // at 48 kHz
     const auto run = [&](bool hostBypass, bool ownBypass) {
       DriverRig rig(SetUpDriver(48000.0, nInputs, 4096));
       rig.Set(kDlyOnly, 0);
@@ -113,7 +114,8 @@ TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
       const auto& source = input[nInputs == 2 ? c : 0];
       for (std::size_t i = 0; i < source.size(); ++i)
       {
-        const float expected = i >= bypassFrom && i < bypassTo ? (i >= latency ? source[i - latency] : 0.f) : plain[c][i];
+        const float expected =
+          i >= bypassFrom && i < bypassTo ? (i >= latency ? source[i - latency] : 0.f) : plain[c][i];
         ASSERT_EQ(host[c][i], expected) << "channel " << c << ", frame " << i;
       }
     }
@@ -130,10 +132,11 @@ TEST_P(EngineConformance, NothingFromBeforeTheHostBypassComesOutAfterIt)
   rig.Set(kLoCut, 1);
   const std::size_t impulse = 5000, bypassFrom = 5120, bypassTo = bypassFrom + 22050;
   const std::size_t n = bypassTo + 44100;
-  const auto out = Render<float>(rig, {Impulse(n, impulse), Impulse(n, impulse)}, {512}, [&](std::size_t start, std::size_t) {
-    if (start == bypassFrom || start == bypassTo)
-      rig.SetHostBypass(start == bypassFrom);
-  });
+  const auto out =
+    Render<float>(rig, {Impulse(n, impulse), Impulse(n, impulse)}, {512}, [&](std::size_t start, std::size_t) {
+      if (start == bypassFrom || start == bypassTo)
+        rig.SetHostBypass(start == bypassFrom);
+    });
   const auto latency = static_cast<std::size_t>(rig.Latency());
   for (std::size_t c = 0; c < 2; ++c)
     EXPECT_EQ(NonZero(out[c]), std::vector<std::size_t>{impulse + latency}) << "channel " << c;

@@ -17,8 +17,7 @@ using kelvo_faults::Render;
 using kelvo_faults::Signals;
 using kelvo_faults::Vst3Rig;
 
-namespace
-{
+namespace {
 struct TailRow
 {
   const char* name;
@@ -26,13 +25,16 @@ struct TailRow
   bool tone; // a sustained 30 Hz tone, else noise
 };
 
-const std::vector<std::pair<int, double>> kLongest = {{kGenLowCut, 20}, {kGenHiCut, 0.2}, {kDelay, 30}, {kSpread, 0}, {kPitch, 25}, {kMix, 100}};
+const std::vector<std::pair<int, double>> kLongest = {{kGenLowCut, 20}, {kGenHiCut, 0.2}, {kDelay, 30},
+                                                      {kSpread, 0},     {kPitch, 25},     {kMix, 100}};
 
 const TailRow kRows[] = {
   {"defaults, noise", {}, false},
   {"longest ring, 30 Hz tone", kLongest, true},
   {"longest ring, noise", kLongest, false},
-  {"longest ring without detune, 30 Hz tone", {{kGenLowCut, 20}, {kGenHiCut, 0.2}, {kDelay, 30}, {kSpread, 0}, {kDlyOnly, 1}, {kMix, 100}}, true},
+  {"longest ring without detune, 30 Hz tone",
+   {{kGenLowCut, 20}, {kGenHiCut, 0.2}, {kDelay, 30}, {kSpread, 0}, {kDlyOnly, 1}, {kMix, 100}},
+   true},
   {"highest corners, solo, noise", {{kGenLowCut, 2000}, {kGenHiCut, 20}, {kDelay, 30}, {kSolo, 1}}, false},
 };
 } // namespace
@@ -57,7 +59,11 @@ TEST(Tail, CoversTheMeasuredRingOutAtEveryRate)
       for (std::size_t c = 0; c < 2; ++c)
       {
         for (std::size_t i = 0; i < n; ++i)
-          input[c][i] = i >= signalEnd ? 0.f : (row.tone ? static_cast<float>(std::sin(2 * M_PI * 30 * static_cast<double>(i) / rate + static_cast<double>(c))) : input[c][i]);
+          input[c][i] = i >= signalEnd
+                          ? 0.f
+                          : (row.tone ? static_cast<float>(std::sin(2 * M_PI * 30 * static_cast<double>(i) / rate +
+                                                                    static_cast<double>(c)))
+                                      : input[c][i]);
       }
       const auto out = Render<float>(rig, input, {512});
 

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace
-{
+namespace {
 thread_local long tCount = 0;
 thread_local bool tCounting = false;
 thread_local long tFailCountdown = 0;
@@ -39,8 +38,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align, bool nothrow)
 }
 } // namespace
 
-namespace alloc_counter
-{
+namespace alloc_counter {
 Scope::Scope() : mStart(tCount), mWasCounting(tCounting) { tCounting = true; }
 Scope::~Scope() { tCounting = mWasCounting; }
 long Scope::Count() const { return tCount - mStart; }

@@ -2,8 +2,7 @@
 // The test binary replaces the global operator new to do this.
 #pragma once
 
-namespace alloc_counter
-{
+namespace alloc_counter {
 /** Counts the allocations of this thread while it lives. */
 class Scope
 {

@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 
 using iplug::igraphics::IColor;
 
@@ -26,7 +25,8 @@ TempDir::~TempDir()
   std::filesystem::remove_all(mPath, ec);
 }
 
-void WriteFilmStrip(const std::string& path, int frameW, int frameH, int nFrames, const std::function<IColor(int)>& color)
+void WriteFilmStrip(const std::string& path, int frameW, int frameH, int nFrames,
+                    const std::function<IColor(int)>& color)
 {
   cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameW, frameH * nFrames);
   cairo_t* cr = cairo_create(pSurface);

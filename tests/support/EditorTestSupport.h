@@ -7,8 +7,7 @@
 
 #include "IGraphicsStructs.h"
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 
 /** A fresh folder under the system's temporary folder, removed with everything in it at the end. */
 class TempDir

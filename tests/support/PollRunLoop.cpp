@@ -1,7 +1,6 @@
 #include "PollRunLoop.h"
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 
 bool PollRunLoop::RegisterEventHandler(EventHandler* pHandler, int fd)
 {

@@ -7,8 +7,7 @@
 #include "ILinuxRunLoop.h"
 #include "RunLoop.h"
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 
 class PollRunLoop : public iplug::igraphics::ILinuxRunLoop
 {

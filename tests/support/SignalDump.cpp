@@ -6,10 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-namespace kelvo_test
-{
-namespace
-{
+namespace kelvo_test {
+namespace {
 void PutLE(std::vector<uint8_t>& bytes, uint32_t value, int size)
 {
   for (int i = 0; i < size; ++i)
@@ -62,8 +60,8 @@ bool WriteWav(const std::string& path, const std::vector<std::vector<double>>& c
   PutLE(bytes, static_cast<uint32_t>(50u + dataBytes), 4);
   const char* wave = "WAVEfmt ";
   bytes.insert(bytes.end(), wave, wave + 8);
-  PutLE(bytes, 18u, 4);                // format chunk with its (empty) extension size
-  PutLE(bytes, 3u, 2);                 // IEEE float
+  PutLE(bytes, 18u, 4); // format chunk with its (empty) extension size
+  PutLE(bytes, 3u, 2);  // IEEE float
   PutLE(bytes, nChannels, 2);
   PutLE(bytes, rate, 4);
   PutLE(bytes, rate * nChannels * 4u, 4);
@@ -108,7 +106,8 @@ std::string ArtifactFolder(const std::string& tag)
     name += "." + tag;
   for (char& c : name)
   {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    const bool plain =
+      (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!plain)
       c = '_';
   }
@@ -116,12 +115,9 @@ std::string ArtifactFolder(const std::string& tag)
 }
 
 SignalDump::SignalDump(double sampleRate, const std::string& tag)
-: mSampleRate(sampleRate)
-, mFolder(ArtifactFolder(tag))
-, mFirstResultPart(CurrentResultParts())
-, mTrace(__FILE__, __LINE__, "on failure the compared signals are written to " + mFolder + "/")
-{
-}
+: mSampleRate(sampleRate), mFolder(ArtifactFolder(tag)), mFirstResultPart(CurrentResultParts()),
+  mTrace(__FILE__, __LINE__, "on failure the compared signals are written to " + mFolder + "/")
+{}
 
 SignalDump::~SignalDump()
 {

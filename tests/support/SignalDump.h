@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 /** Writes the channels (padded with silence to the longest) as a 32-bit float WAV file; false on failure. */
 bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& channels, double sampleRate);
 bool WriteWav(const std::string& path, const std::vector<std::vector<double>>& channels, double sampleRate);
@@ -31,8 +30,14 @@ public:
 
   void Add(const std::string& name, const std::vector<std::vector<float>>& channels);
   void Add(const std::string& name, const std::vector<std::vector<double>>& channels);
-  void Add(const std::string& name, const std::vector<float>& channel) { Add(name, std::vector<std::vector<float>>{channel}); }
-  void Add(const std::string& name, const std::vector<double>& channel) { Add(name, std::vector<std::vector<double>>{channel}); }
+  void Add(const std::string& name, const std::vector<float>& channel)
+  {
+    Add(name, std::vector<std::vector<float>>{channel});
+  }
+  void Add(const std::string& name, const std::vector<double>& channel)
+  {
+    Add(name, std::vector<std::vector<double>>{channel});
+  }
 
   const std::string& Folder() const { return mFolder; }
 

@@ -6,8 +6,7 @@
 
 #include "TestSignals.h"
 
-namespace
-{
+namespace {
 class SeedReporter : public ::testing::EmptyTestEventListener
 {
   void OnTestStart(const ::testing::TestInfo&) override { kelvo_test::gSignalDrawn.store(false); }
@@ -15,8 +14,9 @@ class SeedReporter : public ::testing::EmptyTestEventListener
   void OnTestEnd(const ::testing::TestInfo& info) override
   {
     if (info.result()->Failed() && kelvo_test::gSignalDrawn.load())
-      std::printf("[   SEED   ] %s.%s drew its signals with base seed %u; run again with %s=%u\n", info.test_suite_name(),
-                  info.name(), kelvo_test::BaseSeed(), kelvo_test::kSeedVariable, kelvo_test::BaseSeed());
+      std::printf("[   SEED   ] %s.%s drew its signals with base seed %u; run again with %s=%u\n",
+                  info.test_suite_name(), info.name(), kelvo_test::BaseSeed(), kelvo_test::kSeedVariable,
+                  kelvo_test::BaseSeed());
   }
 };
 } // namespace

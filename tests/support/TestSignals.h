@@ -10,8 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 /** The environment variable that overrides the base seed. */
 constexpr const char* kSeedVariable = "KELVO_TEST_SEED";
 

@@ -13,11 +13,9 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 
-namespace
-{
+namespace {
 std::vector<std::string>& ErrorLog()
 {
   static std::vector<std::string> sLog;
@@ -159,7 +157,8 @@ Screenshot XHost::Grab(Window window, int x, int y, int width, int height)
 {
   Sync();
   Screenshot shot;
-  XImage* pImage = XGetImage(mDisplay, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* pImage =
+    XGetImage(mDisplay, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!pImage)
     return shot;
   shot.width = width;
@@ -179,8 +178,9 @@ Screenshot XHost::Grab(Window window, int x, int y, int width, int height)
     for (int col = 0; col < width; ++col)
     {
       const unsigned long pixel = XGetPixel(pImage, col, row);
-      shot.rgb[static_cast<size_t>(row * width + col)] =
-        (channel(pixel, pImage->red_mask) << 16) | (channel(pixel, pImage->green_mask) << 8) | channel(pixel, pImage->blue_mask);
+      shot.rgb[static_cast<size_t>(row * width + col)] = (channel(pixel, pImage->red_mask) << 16) |
+                                                         (channel(pixel, pImage->green_mask) << 8) |
+                                                         channel(pixel, pImage->blue_mask);
     }
   }
   XDestroyImage(pImage);
@@ -238,8 +238,7 @@ void XHost::TypeKey(KeySym sym)
   Key(sym, false);
 }
 
-namespace
-{
+namespace {
 // Button and motion events share their fields up to the modifier state, so either starts from XButtonEvent.
 XEvent PointerEvent(Display* pDisplay, int type, Window window, int x, int y, unsigned state, unsigned long time)
 {

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvo_test
-{
+namespace kelvo_test {
 
 /** Starts Xvfb on a display number that the server picks itself (so test programs can run side by side),
  *  points DISPLAY at it and records X errors from then on. Install it with AddGlobalTestEnvironment. */

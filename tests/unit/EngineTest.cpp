@@ -16,17 +16,13 @@
 
 using kelvo_test::SignalDump;
 
-namespace
-{
+namespace {
 // One instance of the format-neutral build driven as a format layer drives it, 64-bit, with read access to its
 // engine state.
 class Rig
 {
 public:
-  explicit Rig(double fs = 44100.0, bool stereoIn = true)
-  : plug(SetUp(driver, fs, stereoIn)), access(*plug)
-  {
-  }
+  explicit Rig(double fs = 44100.0, bool stereoIn = true) : plug(SetUp(driver, fs, stereoIn)), access(*plug) {}
 
   void Set(int paramIdx, double value) { driver.SetParam(paramIdx, value); }
 
@@ -85,8 +81,7 @@ struct RateRow
 };
 
 class SetUpTest : public ::testing::TestWithParam<RateRow>
-{
-};
+{};
 
 TEST_P(SetUpTest, SizesLatencyAndTargetsFollowTheRate)
 {
@@ -121,7 +116,8 @@ TEST_P(SetUpTest, SizesLatencyAndTargetsFollowTheRate)
 INSTANTIATE_TEST_SUITE_P(Rates, SetUpTest,
                          ::testing::Values(RateRow{44100, 512, 1323, 882, 441}, RateRow{48000, 512, 1440, 960, 480},
                                            RateRow{88200, 1024, 2646, 1764, 882}, RateRow{96000, 1024, 2880, 1920, 960},
-                                           RateRow{96001, 2048, 2880, 1920, 960}, RateRow{176400, 2048, 5292, 3528, 1764},
+                                           RateRow{96001, 2048, 2880, 1920, 960},
+                                           RateRow{176400, 2048, 5292, 3528, 1764},
                                            RateRow{192000, 2048, 5760, 3840, 1920}),
                          [](const ::testing::TestParamInfo<RateRow>& testInfo) {
                            return "Hz" + std::to_string(static_cast<long>(testInfo.param.fs));
@@ -188,8 +184,9 @@ TEST(ChangeHandler, GainsCornersAndTranspositions)
     double mix;
     float wet, dry;
   };
-  for (const GainCase& c : {GainCase{30, std::sqrt(0.3f), std::sqrt(0.7f)}, GainCase{50, std::sqrt(0.5f), std::sqrt(0.5f)},
-                            GainCase{0, 0.f, 1.f}, GainCase{100, 1.f, 0.f}})
+  for (const GainCase& c :
+       {GainCase{30, std::sqrt(0.3f), std::sqrt(0.7f)}, GainCase{50, std::sqrt(0.5f), std::sqrt(0.5f)},
+        GainCase{0, 0.f, 1.f}, GainCase{100, 1.f, 0.f}})
   {
     rig.Set(kMix, c.mix);
     EXPECT_EQ(a.WetGain(), c.wet) << c.mix;
@@ -521,8 +518,7 @@ TEST(Chain, EmptyBlockChangesNothing)
 }
 
 #if defined(KELVO_FTZ_MXCSR) || defined(KELVO_FTZ_FPCR)
-namespace
-{
+namespace {
   #if defined(KELVO_FTZ_MXCSR)
 constexpr uint64_t kDenormalModes = FlushDenormalsGuard::kFlushToZero | FlushDenormalsGuard::kDenormalsAreZero;
 uint64_t ReadModes() { return _mm_getcsr(); }

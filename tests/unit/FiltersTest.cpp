@@ -7,8 +7,7 @@
 #include "HighpassFilter2.h"
 #include "LowpassFilter2.h"
 
-namespace
-{
+namespace {
 constexpr float kQ = 0.7071f;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -17,7 +16,7 @@ template <class Filter>
 double MagnitudeAt(const Filter& f, double hz, double fs)
 {
   const double w = 2.0 * kPi * hz / fs;
-  const double cr = std::cos(w), ci = -std::sin(w);        // z^-1
+  const double cr = std::cos(w), ci = -std::sin(w);           // z^-1
   const double c2r = std::cos(2 * w), c2i = -std::sin(2 * w); // z^-2
   const double nr = f.GetB0() + f.GetB1() * cr + f.GetB2() * c2r, ni = f.GetB1() * ci + f.GetB2() * c2i;
   const double dr = 1.0 + f.GetA1() * cr + f.GetA2() * c2r, di = f.GetA1() * ci + f.GetA2() * c2i;
@@ -67,8 +66,7 @@ struct ResponseCase
 };
 
 class FilterResponseTest : public ::testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 template <class Filter>
 void ExpectResponse(const Filter& f, const ResponseCase& c, double passHz, double stopHz)
@@ -143,7 +141,7 @@ TEST(Filters, SetFilterKeepsTheHistoryAndResetFilterClearsIt)
     a.Process2(1.f, -1.f, yL, yR);
     b.Process2(1.f, -1.f, yL, yR);
   }
-  a.SetFilter(48000.f, kQ, 2000.f);  // new corner, same history
+  a.SetFilter(48000.f, kQ, 2000.f);   // new corner, same history
   b.ResetFilter(48000.f, kQ, 2000.f); // new corner, silent history
   float aL, aR, bL, bR;
   a.Process2(0.f, 0.f, aL, aR);

@@ -21,8 +21,7 @@ using kelvo_test::FrameColor;
 using kelvo_test::FrameFromColor;
 using kelvo_test::TempDir;
 
-namespace
-{
+namespace {
 constexpr const char* kBundleID = "com.test.graphics";
 
 enum ETestParams
@@ -46,7 +45,10 @@ public:
     GetParam(kSteps)->InitDouble("Steps", 2., 0., 10., 1., "", IParam::kFlagStepped);
   }
 
-  void BeginInformHostOfParamChangeFromUI(int paramIdx) override { events.push_back("begin " + std::to_string(paramIdx)); }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override
+  {
+    events.push_back("begin " + std::to_string(paramIdx));
+  }
   void SendParameterValueFromUI(int paramIdx, double value) override
   {
     GetParam(paramIdx)->SetNormalized(value);
@@ -147,11 +149,11 @@ TEST_F(IGraphicsTest, LocateResourceTriesBundleThenSharedFolderThenPath)
   };
   const std::vector<Case> cases = {
     {"Both.png", "png", res.File("Both.png")},
-    {"BOTH.PNG", "png", ""},                                               // the file system's case counts
+    {"BOTH.PNG", "png", ""}, // the file system's case counts
     {"SharedOnly.png", "png", music.File("Shared/Resources/SharedOnly.png")},
     {"sub/SharedOnly.png", "png", music.File("Shared/Resources/SharedOnly.png")}, // last component only
-    {"Both.png", "ttf", ""},                                               // extension and type differ
-    {elsewhere.File("Plain.png"), "png", elsewhere.File("Plain.png")},     // a plain path
+    {"Both.png", "ttf", ""},                                                      // extension and type differ
+    {elsewhere.File("Plain.png"), "png", elsewhere.File("Plain.png")},            // a plain path
     {"Missing.png", "png", ""},
   };
   for (const auto& c : cases)
@@ -302,7 +304,8 @@ TEST_F(IGraphicsTest, ControlsAreClippedToBoundsWidenedByThreeQuartersOfAPointRo
   {
     Editor ed(
       [&](IGraphics* g) {
-        pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(10.3f, 10.f, 20.f, 20.f), kNoParameter, COLOR_RED)));
+        pProbe = static_cast<ProbeControl*>(
+          g->AttachControl(new ProbeControl(IRECT(10.3f, 10.f, 20.f, 20.f), kNoParameter, COLOR_RED)));
         pProbe->fill = IRECT(0.f, 0.f, 100.f, 80.f); // paints far outside its bounds
       },
       c.scale);
@@ -321,7 +324,8 @@ TEST_F(IGraphicsTest, FrameTimerRedrawsOnlyDirtyControlsAtSixtyFramesPerSecond)
   Editor ed([&](IGraphics* g) {
     pA = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 30, 30), kNoParameter, COLOR_RED)));
     pB = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(60, 0, 90, 30), kNoParameter, COLOR_BLUE)));
-    pOverA = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(20, 20, 40, 40), kNoParameter, COLOR_GREEN)));
+    pOverA =
+      static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(20, 20, 40, 40), kNoParameter, COLOR_GREEN)));
   });
   EXPECT_EQ(ed.G().FPS(), 60);
   EXPECT_TRUE(ed.G().OnFrameTimer()); // first frame: everything
@@ -377,7 +381,8 @@ TEST_F(IGraphicsTest, RightClickOnABoundControlOpensTheParameterMenuInsteadOfThe
   ProbeControl *pBound = nullptr, *pFree = nullptr;
   Editor ed([&](IGraphics* g) {
     pBound = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 40, 40), kLevel, COLOR_RED)));
-    pFree = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(50, 0, 90, 40), kNoParameter, COLOR_RED)));
+    pFree =
+      static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(50, 0, 90, 40), kNoParameter, COLOR_RED)));
   });
   ed.dlg.events.clear();
   ed.G().OnMouseDown(10, 10, IMouseMod(false, true));
@@ -395,7 +400,8 @@ TEST_F(IGraphicsTest, HoverReachesTheTopmostControlButNeverPositionZero)
 {
   ProbeControl *pBack = nullptr, *pKnob = nullptr;
   Editor ed([&](IGraphics* g) {
-    pBack = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 100, 80), kNoParameter, COLOR_RED)));
+    pBack =
+      static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 100, 80), kNoParameter, COLOR_RED)));
     pKnob = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(10, 10, 30, 30), kLevel, COLOR_RED)));
   });
   EXPECT_FALSE(ed.G().OnMouseOver(20, 20, IMouseMod())); // off by default
@@ -418,7 +424,10 @@ TEST_F(IGraphicsTest, KnobDragSweepsByGearingTimesHeightAndReversesAtOnce)
 {
   IBKnobControl* pKnob = nullptr;
   kelvo_test::WriteFilmStrip(res.File("K.png"), 66, 66, 100, FrameColor);
-  Editor ed([&](IGraphics* g) { pKnob = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0.f, 0.f, g->LoadBitmap("K.png", 100), kLevel))); });
+  Editor ed([&](IGraphics* g) {
+    pKnob =
+      static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0.f, 0.f, g->LoadBitmap("K.png", 100), kLevel)));
+  });
   auto drag = [&](float dY, const IMouseMod& mod) { ed.G().OnMouseDrag(30.f, 30.f, 0.f, dY, mod); };
 
   pKnob->SetValueFromDelegate(0.0);
@@ -441,7 +450,10 @@ TEST_F(IGraphicsTest, KnobDragSweepsByGearingTimesHeightAndReversesAtOnce)
 
   // A stepped parameter moves in whole steps.
   IBKnobControl* pStepped = nullptr;
-  Editor ed2([&](IGraphics* g) { pStepped = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0.f, 0.f, g->LoadBitmap("K.png", 100), kSteps))); });
+  Editor ed2([&](IGraphics* g) {
+    pStepped =
+      static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0.f, 0.f, g->LoadBitmap("K.png", 100), kSteps)));
+  });
   ed2.G().OnMouseDown(30, 30, IMouseMod(true));
   ed2.G().OnMouseDrag(30, 30, 0, -10.f, IMouseMod(true)); // 0.2 + 0.0379 -> step 2 of 10
   EXPECT_DOUBLE_EQ(pStepped->GetValue(), 0.2);
@@ -455,8 +467,10 @@ TEST_F(IGraphicsTest, WheelMovesByAHundredthOrAThousandthInItsOwnGesture)
   IBKnobControl* pStepped = nullptr;
   kelvo_test::WriteFilmStrip(res.File("K.png"), 20, 20, 10, FrameColor);
   Editor ed([&](IGraphics* g) {
-    pKnob = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0.f, 0.f, g->LoadBitmap("K.png", 10), kLevel)));
-    pStepped = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(50.f, 0.f, g->LoadBitmap("K.png", 10), kSteps)));
+    pKnob =
+      static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0.f, 0.f, g->LoadBitmap("K.png", 10), kLevel)));
+    pStepped =
+      static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(50.f, 0.f, g->LoadBitmap("K.png", 10), kSteps)));
   });
   const double start = pKnob->GetValue();
   ed.dlg.events.clear();
@@ -479,14 +493,15 @@ TEST_F(IGraphicsTest, ValueEntryFiltersTypingAndCommitsAsAnEdit)
   IBKnobControl* pKnob = nullptr;
   kelvo_test::WriteFilmStrip(res.File("K.png"), 20, 20, 10, FrameColor);
   Editor ed([&](IGraphics* g) {
-    pKnob = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(IRECT(20.f, 20.f, 40.f, 40.f), g->LoadBitmap("K.png", 10), kLevel)));
+    pKnob = static_cast<IBKnobControl*>(
+      g->AttachControl(new IBKnobControl(IRECT(20.f, 20.f, 40.f, 40.f), g->LoadBitmap("K.png", 10), kLevel)));
     pKnob->SetDisablePrompt(false);
   });
   auto& entry = ed.G().GetTextEntry();
   pKnob->PromptUserInput(0);
   ASSERT_TRUE(entry.open);
   EXPECT_EQ(entry.bounds, IRECT(10.f, 22.f, 50.f, 38.f)); // 40 x 16 around the centre (30, 30)
-  EXPECT_EQ(entry.str, "30.0");                          // without the unit
+  EXPECT_EQ(entry.str, "30.0");                           // without the unit
   EXPECT_EQ(entry.text.mVAlign, EVAlign::Middle);
   EXPECT_EQ(entry.maxLength, 7);
 
@@ -524,7 +539,9 @@ TEST_F(IGraphicsTest, ValueEntryFiltersTypingAndCommitsAsAnEdit)
 TEST_F(IGraphicsTest, PromptsAreBlockedByDefaultAndListParametersGetAMenu)
 {
   ProbeControl* pProbe = nullptr;
-  Editor ed([&](IGraphics* g) { pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 40, 40), kMode, COLOR_RED))); });
+  Editor ed([&](IGraphics* g) {
+    pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 40, 40), kMode, COLOR_RED)));
+  });
   pProbe->PromptUserInput(0);
   EXPECT_EQ(ed.G().GetOpenPopupMenu(), nullptr);
 
@@ -605,7 +622,9 @@ TEST_F(IGraphicsTest, ReopeningKeepsSizeAndScaleAndRebuildsTheControls)
 TEST_F(IGraphicsTest, OpeningBringsControlsUpToDateAndRunsTheReactionForEveryParameter)
 {
   ProbeControl* pProbe = nullptr;
-  Editor ed([&](IGraphics* g) { pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), kCorner, COLOR_RED))); });
+  Editor ed([&](IGraphics* g) {
+    pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), kCorner, COLOR_RED)));
+  });
   EXPECT_EQ(ed.dlg.uiCalls, (std::vector<int>{kLevel, kMode, kCorner, kSteps}));
   EXPECT_DOUBLE_EQ(pProbe->GetValue(), ed.dlg.GetParam(kCorner)->GetNormalized());
 }
@@ -613,7 +632,9 @@ TEST_F(IGraphicsTest, OpeningBringsControlsUpToDateAndRunsTheReactionForEveryPar
 TEST_F(IGraphicsTest, UpdatesFromOtherThreadsReachTheControlsOnTheFrameTimer)
 {
   ProbeControl* pProbe = nullptr;
-  Editor ed([&](IGraphics* g) { pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), kLevel, COLOR_RED))); });
+  Editor ed([&](IGraphics* g) {
+    pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), kLevel, COLOR_RED)));
+  });
   ed.dlg.uiCalls.clear();
   ed.dlg.uiThreads.clear();
 
@@ -638,7 +659,9 @@ TEST_F(IGraphicsTest, RestoresRacingTheFrameTimerKeepTheControlsConsistent)
   // Run under ThreadSanitizer in the tsan build: a restoring thread hammers the editor updates while the
   // user-interface thread draws frames.
   ProbeControl* pProbe = nullptr;
-  Editor ed([&](IGraphics* g) { pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), kLevel, COLOR_RED))); });
+  Editor ed([&](IGraphics* g) {
+    pProbe = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl(IRECT(0, 0, 10, 10), kLevel, COLOR_RED)));
+  });
   std::atomic<bool> done{false};
   std::thread restore([&] {
     for (int i = 0; i <= 2000; ++i)

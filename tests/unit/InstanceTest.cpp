@@ -10,9 +10,11 @@
 #include "AllocationCounter.h"
 #include "KELVOTestAccess.h"
 
-namespace
+namespace {
+std::unique_ptr<KELVO> NewPlug()
 {
-std::unique_ptr<KELVO> NewPlug() { return std::unique_ptr<KELVO>(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo()))); }
+  return std::unique_ptr<KELVO>(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo())));
+}
 } // namespace
 
 TEST(Instance, CarriesTheIdentityAndConfiguration)
@@ -119,8 +121,7 @@ TEST(Instance, FailedConstructionLeavesNoLockBehind)
       pPlug = iplug::MakePlug(iplug::InstanceInfo());
     }
     catch (const std::bad_alloc&)
-    {
-    }
+    {}
     const bool raised = alloc_counter::FailureRaised();
     alloc_counter::FailNthAllocation(0);
     if (!raised)

@@ -19,8 +19,7 @@ using namespace iplug::igraphics;
 using kelvo_test::FrameColor;
 using kelvo_test::FrameFromColor;
 
-namespace
-{
+namespace {
 const IColor kBackgroundColor(255, 20, 30, 40);
 const IColor kSwitchOffColor(255, 0, 90, 0);
 const IColor kSwitchOnColor(255, 0, 250, 0);
@@ -249,7 +248,8 @@ TEST_F(KELVOEditor, ResizeHandleChangesOnlyTheScaleBetweenTwoThirdsAndOneAndAHal
   {
     float x, y, scale;
   };
-  for (const Step s : {Step{445 * 1.3f, 305 * 1.4f, 1.3f}, Step{3000, 3000, 1.5f}, Step{100, 100, 0.67f}, Step{445, 305, 1.f}})
+  for (const Step s :
+       {Step{445 * 1.3f, 305 * 1.4f, 1.3f}, Step{3000, 3000, 1.5f}, Step{100, 100, 0.67f}, Step{445, 305, 1.f}})
   {
     g.OnMouseDrag(s.x / g.GetDrawScale(), s.y / g.GetDrawScale(), 0, 0, IMouseMod(true)); // pointer in points
     EXPECT_FLOAT_EQ(g.GetDrawScale(), s.scale);
@@ -295,9 +295,9 @@ TEST_F(KELVOEditor, KnobShowsTheNearestFrameRoundingHalvesUp)
     int frame;
   };
   const std::vector<Case> cases = {
-    {kMix, 0.0, 1},         {kMix, 0.5 / 99.0, 2},         {kMix, 0.5 / 99.0 - 1e-9, 1}, {kMix, 0.5, 51},
-    {kMix, 1.0, 100},       {kOutputTrim, 0.0, 1},         {kOutputTrim, 0.5, 51},       {kOutputTrim, 1.0, 101},
-    {kGenHiCut, 0.25, 26},  {kOutputTrim, 0.5 / 100.0, 2},
+    {kMix, 0.0, 1},        {kMix, 0.5 / 99.0, 2},         {kMix, 0.5 / 99.0 - 1e-9, 1}, {kMix, 0.5, 51},
+    {kMix, 1.0, 100},      {kOutputTrim, 0.0, 1},         {kOutputTrim, 0.5, 51},       {kOutputTrim, 1.0, 101},
+    {kGenHiCut, 0.25, 26}, {kOutputTrim, 0.5 / 100.0, 2},
   };
   for (const auto& c : cases)
   {
@@ -352,8 +352,8 @@ TEST_F(KELVOEditor, DisabledKnobDrawsItsFrameAtAQuarterAndItsTextAtFullOpacity)
   const IColor faded = g.GetPixel(cx, cy);
   auto quarter = [](int over, int under) { return static_cast<int>(0.25 * over + 0.75 * under + 0.5); };
   EXPECT_TRUE(kelvo_test::ColorsNear(faded,
-                                     IColor(255, quarter(frame.R, kBackgroundColor.R), quarter(frame.G, kBackgroundColor.G),
-                                            quarter(frame.B, kBackgroundColor.B)),
+                                     IColor(255, quarter(frame.R, kBackgroundColor.R),
+                                            quarter(frame.G, kBackgroundColor.G), quarter(frame.B, kBackgroundColor.B)),
                                      2));
   // Glyph interiors in the value strip are pure red: the text is not faded with the frame.
   int pureRed = 0;
@@ -425,7 +425,8 @@ TEST_F(KELVOEditor, RightClickNeitherResetsNorPrompts)
   IGraphicsOffscreen& g = Open();
   SetFromHost(kMix, 70.0);
   plug->RecordHostEdits(true);
-  for (const IMouseMod mod : {IMouseMod(false, true), IMouseMod(true, true, false, false, true)}) // right, and Alt+right
+  for (const IMouseMod mod :
+       {IMouseMod(false, true), IMouseMod(true, true, false, false, true)}) // right, and Alt+right
   {
     g.OnMouseDown(CX(kMix), CY(kMix), mod);
     g.OnMouseUp(CX(kMix), CY(kMix), mod);
@@ -616,7 +617,8 @@ TEST_F(KELVOEditor, TheCommittedArtAndFontGiveTheSameLayout)
     ASSERT_EQ(g.NControls(), 14);
     for (int i = 0; i < 14; ++i)
     {
-      EXPECT_EQ(g.GetControl(i)->GetRECT(), kLayout[static_cast<size_t>(i)].bounds) << kLayout[static_cast<size_t>(i)].name;
+      EXPECT_EQ(g.GetControl(i)->GetRECT(), kLayout[static_cast<size_t>(i)].bounds)
+        << kLayout[static_cast<size_t>(i)].name;
       EXPECT_EQ(dynamic_cast<IBitmapBase*>(g.GetControl(i))->GetBitmap().GetScale(), screenScale);
     }
     EXPECT_TRUE(g.GetBackend().HasFont("Poppins-Medium"));

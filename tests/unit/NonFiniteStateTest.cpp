@@ -12,8 +12,7 @@
 #include "KELVOTestAccess.h"
 #include "TestSignals.h"
 
-namespace
-{
+namespace {
 constexpr int kBlock = 256;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
@@ -45,16 +44,26 @@ struct Instance
 struct Damage
 {
   const char* what;
-  int channel;                             // the output channel whose path holds the damaged state
+  int channel; // the output channel whose path holds the damaged state
   std::function<void(KELVOTestAccess&)> apply;
-  bool passesOnce;                         // a delay line hands the bad sample on once before it is overwritten
+  bool passesOnce; // a delay line hands the bad sample on once before it is overwritten
 };
 
 const Damage kDamages[] = {
-  {"low-cut filter history of the left channel is NaN", 0, [](KELVOTestAccess& a) { a.MutableHighpass().SetHistory(0, {kNaN, 0.f, kNaN, 0.f}); }, false},
-  {"high-cut filter history of the right channel is infinite", 1, [](KELVOTestAccess& a) { a.MutableLowpass().SetHistory(1, {0.f, kInf, 0.f, -kInf}); }, false},
-  {"left delay line holds NaN", 0, [](KELVOTestAccess& a) { a.DelayLine(0).assign(a.DelayLine(0).size(), kNaN); }, true},
-  {"right delay line holds an infinity", 1, [](KELVOTestAccess& a) { a.DelayLine(1)[a.DelayLine(1).size() / 2] = kInf; }, true},
+  {"low-cut filter history of the left channel is NaN", 0,
+   [](KELVOTestAccess& a) {
+     a.MutableHighpass().SetHistory(0, {kNaN, 0.f, kNaN, 0.f});
+   },
+   false},
+  {"high-cut filter history of the right channel is infinite", 1,
+   [](KELVOTestAccess& a) {
+     a.MutableLowpass().SetHistory(1, {0.f, kInf, 0.f, -kInf});
+   },
+   false},
+  {"left delay line holds NaN", 0, [](KELVOTestAccess& a) { a.DelayLine(0).assign(a.DelayLine(0).size(), kNaN); },
+   true},
+  {"right delay line holds an infinity", 1,
+   [](KELVOTestAccess& a) { a.DelayLine(1)[a.DelayLine(1).size() / 2] = kInf; }, true},
 };
 } // namespace
 
@@ -76,7 +85,8 @@ TEST(NonFiniteState, DamagedStateRecoversAndTheOtherChannelCarriesOn)
     EXPECT_EQ(out[other], twinOut[other]) << "the undamaged channel";
     // A filter is cleared before the next sample it filters; a delay line's bad samples leave it within one line's
     // length and are cleared out of the filters with the block after.
-    const size_t finiteFrom = damageAt + (damage.passesOnce ? static_cast<size_t>(damaged.access.DelayLineSize()) + 2 * kBlock : 0);
+    const size_t finiteFrom =
+      damageAt + (damage.passesOnce ? static_cast<size_t>(damaged.access.DelayLineSize()) + 2 * kBlock : 0);
     const auto& damagedOut = out[static_cast<size_t>(damage.channel)];
     size_t firstBad = finiteFrom;
     while (firstBad < n && std::isfinite(damagedOut[firstBad]))

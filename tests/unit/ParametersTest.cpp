@@ -8,8 +8,7 @@
 
 #include "KELVO.h"
 
-namespace
-{
+namespace {
 struct ParamRow
 {
   int index;
@@ -18,8 +17,8 @@ struct ParamRow
   double min, max, step, defaultValue, normalizedDefault;
   const char* label;
   bool exponential;
-  const char* defaultDisplay;          // with label, as the knob shows it
-  const char* text0;                   // display texts of a switch
+  const char* defaultDisplay; // with label, as the knob shows it
+  const char* text0;          // display texts of a switch
   const char* text1;
 };
 

@@ -11,9 +11,11 @@
 #include "IPlugHeadless.h"
 #include "KELVO.h"
 
-namespace
+namespace {
+std::unique_ptr<KELVO> NewPlug()
 {
-std::unique_ptr<KELVO> NewPlug() { return std::unique_ptr<KELVO>(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo()))); }
+  return std::unique_ptr<KELVO>(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo())));
+}
 
 std::vector<uint8_t> Bytes(const iplug::IByteChunk& chunk)
 {
@@ -86,8 +88,9 @@ public:
   };
 
   RecordingPlug()
-  : IPlugHeadless(iplug::InstanceInfo(), iplug::Config(kNumParams, 1, "1-2 2-2", "Rec", "Rec", "Test", 0x10000, 1, 2, 0,
-                                                       false, false, false, false, 0, false, 1, 1, 1, 1, 1, 1, false, ""))
+  : IPlugHeadless(iplug::InstanceInfo(),
+                  iplug::Config(kNumParams, 1, "1-2 2-2", "Rec", "Rec", "Test", 0x10000, 1, 2, 0, false, false, false,
+                                false, 0, false, 1, 1, 1, 1, 1, 1, false, ""))
   {
     for (int i = 0; i < kNumParams; ++i)
     {
@@ -195,8 +198,7 @@ struct RestoreCase
 };
 
 class RestoreValueTest : public ::testing::TestWithParam<RestoreCase>
-{
-};
+{};
 
 TEST_P(RestoreValueTest, IsRoundedAndLimited)
 {
@@ -213,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
   ::testing::Values(RestoreCase{"SwitchBelowHalf", kSolo, 0.4, 0}, RestoreCase{"SwitchAtHalf", kSolo, 0.5, 1},
                     RestoreCase{"SwitchNegative", kSolo, -0.6, 0}, RestoreCase{"SwitchSeven", kSolo, 7, 1},
                     RestoreCase{"SwitchTwoPointSeven", kSwapLR, 2.7, 1}, RestoreCase{"MixAboveRange", kMix, 150, 100},
-                    RestoreCase{"DelayNotSnapped", kDelay, 12.34, 12.34}, RestoreCase{"TrimBelowRange", kOutputTrim, -60, -6},
+                    RestoreCase{"DelayNotSnapped", kDelay, 12.34, 12.34},
+                    RestoreCase{"TrimBelowRange", kOutputTrim, -60, -6},
                     RestoreCase{"MixNaNIsDefault", kMix, std::numeric_limits<double>::quiet_NaN(), 30},
                     RestoreCase{"SwitchNaNIsDefault", kSpread, std::numeric_limits<double>::quiet_NaN(), 1},
                     RestoreCase{"PitchPlusInf", kPitch, std::numeric_limits<double>::infinity(), 25},

@@ -6,12 +6,11 @@
 #include "AllocationCounter.h"
 #include "IPlugHeadless.h"
 
-namespace
-{
+namespace {
 iplug::Config TestConfig(const char* io)
 {
-  return iplug::Config(1, 0, io, "T", "T", "T", 0x10000, 1, 2, 0, false, false, false, false, 0, false, 1, 1, 1, 1, 1, 1,
-                       false, "");
+  return iplug::Config(1, 0, io, "T", "T", "T", 0x10000, 1, 2, 0, false, false, false, false, 0, false, 1, 1, 1, 1, 1,
+                       1, false, "");
 }
 
 // Records what ProcessBlock receives and writes input + 1 to every output.
@@ -42,7 +41,8 @@ TEST(Processor, ParsesChannelIOStrings)
   {
     std::vector<iplug::IOConfig> configs;
     int nIn, nOut, nInBuses, nOutBuses;
-    EXPECT_EQ(iplug::IPlugProcessor::ParseChannelIOStr(c.str, configs, nIn, nOut, nInBuses, nOutBuses), c.configs) << c.str;
+    EXPECT_EQ(iplug::IPlugProcessor::ParseChannelIOStr(c.str, configs, nIn, nOut, nInBuses, nOutBuses), c.configs)
+      << c.str;
     EXPECT_EQ(nIn, c.inChans) << c.str;
     EXPECT_EQ(nOut, c.outChans) << c.str;
     EXPECT_EQ(nInBuses, c.inBuses) << c.str;

@@ -26,10 +26,14 @@ std::string isaName(Isa isa)
 {
   switch (isa)
   {
-  case Isa::best: return "Best";
-  case Isa::scalar: return "Scalar";
-  case Isa::sse2: return "Sse2";
-  case Isa::avx2: return "Avx2";
+    case Isa::best:
+      return "Best";
+    case Isa::scalar:
+      return "Scalar";
+    case Isa::sse2:
+      return "Sse2";
+    case Isa::avx2:
+      return "Avx2";
   }
   return "";
 }
@@ -37,8 +41,7 @@ std::string isaName(Isa isa)
 void PrintTo(const FftCase& c, std::ostream* out) { *out << c.size << " points, " << isaName(c.isa); }
 
 class RealFftFloat : public ::testing::TestWithParam<FftCase>
-{
-};
+{};
 
 TEST_P(RealFftFloat, MatchesFftwBothWays)
 {
@@ -57,7 +60,7 @@ TEST_P(RealFftFloat, MatchesFftwBothWays)
   RealFft<float> fft;
   fft.setSize(n, c.isa);
   std::vector<float> input(static_cast<size_t>(n)), re(static_cast<size_t>(bins)), im(static_cast<size_t>(bins)),
-      back(static_cast<size_t>(n));
+    back(static_cast<size_t>(n));
   for (float& x : input)
     x = uniform(random);
 
@@ -69,7 +72,8 @@ TEST_P(RealFftFloat, MatchesFftwBothWays)
   for (int k = 0; k < bins; ++k)
   {
     largest = std::max(largest, static_cast<double>(std::hypot(spectrum[k][0], spectrum[k][1])));
-    worst = std::max(worst, static_cast<double>(std::hypot(re[static_cast<size_t>(k)] - spectrum[k][0], im[static_cast<size_t>(k)] - spectrum[k][1])));
+    worst = std::max(worst, static_cast<double>(std::hypot(re[static_cast<size_t>(k)] - spectrum[k][0],
+                                                           im[static_cast<size_t>(k)] - spectrum[k][1])));
   }
   EXPECT_LT(worst, 1e-6 * largest);
   EXPECT_EQ(im[0], 0.0f);
@@ -124,7 +128,7 @@ TEST(RealFftDouble, MatchesFftwBothWays)
     const fftw_plan inverse = fftw_plan_dft_c2r_1d(n, spectrum, time, FFTW_ESTIMATE);
     RealFft<double> fft(n);
     std::vector<double> input(static_cast<size_t>(n)), re(static_cast<size_t>(bins)), im(static_cast<size_t>(bins)),
-        back(static_cast<size_t>(n));
+      back(static_cast<size_t>(n));
     for (double& x : input)
       x = uniform(random);
     std::copy(input.begin(), input.end(), time);

@@ -181,8 +181,7 @@ struct DelayCase
 void PrintTo(const DelayCase& c, std::ostream* out) { *out << "block " << c.block << ", interval " << c.interval; }
 
 class SignalsmithStretchDelay : public ::testing::TestWithParam<DelayCase>
-{
-};
+{};
 
 TEST_P(SignalsmithStretchDelay, UnshiftedOutputIsInputOneBlockLater)
 {
@@ -227,8 +226,7 @@ struct PitchCase
 void PrintTo(const PitchCase& c, std::ostream* out) { *out << c.hz << " Hz, " << c.cents << " cents"; }
 
 class SignalsmithStretchPitch : public ::testing::TestWithParam<PitchCase>
-{
-};
+{};
 
 TEST_P(SignalsmithStretchPitch, SineComesOutTransposedAtItsLevel)
 {
@@ -238,7 +236,8 @@ TEST_P(SignalsmithStretchPitch, SineComesOutTransposedAtItsLevel)
   const Buffers output = runConfigured({sine(c.hz, amplitude, length, 0.3)}, c.cents);
   const double expectedHz = c.hz * std::pow(2.0, c.cents / 1200);
   // One second, after the shifter has run for half a second.
-  const SineFit fit = fitSine(output[0], static_cast<int>(0.5 * kSampleRate), static_cast<int>(kSampleRate), expectedHz);
+  const SineFit fit =
+    fitSine(output[0], static_cast<int>(0.5 * kSampleRate), static_cast<int>(kSampleRate), expectedHz);
   EXPECT_NEAR(cents(fit.hz / expectedHz), 0.0, 0.05);
   EXPECT_NEAR(20 * std::log10(fit.amplitude / amplitude), 0.0, 0.1);
 }
@@ -299,8 +298,7 @@ void PrintTo(const BassCase& c, std::ostream* out)
 }
 
 class SignalsmithStretchBass : public ::testing::TestWithParam<BassCase>
-{
-};
+{};
 
 TEST_P(SignalsmithStretchBass, LowNoteComesOutAtTheRequestedPitch)
 {
@@ -310,7 +308,8 @@ TEST_P(SignalsmithStretchBass, LowNoteComesOutAtTheRequestedPitch)
   const double level = c.partials == 1 ? 0.5 : 0.3;
   for (int k = 1; k <= c.partials; ++k)
     for (int i = 0; i < length; ++i)
-      input[static_cast<size_t>(i)] += static_cast<float>(level / k * std::sin(0.7 * k * k + kTwoPi * c.hz * k * i / c.rate));
+      input[static_cast<size_t>(i)] +=
+        static_cast<float>(level / k * std::sin(0.7 * k * k + kTwoPi * c.hz * k * i / c.rate));
   Shifter shifter;
   shifter.configure(1, c.block, c.block / 4);
   shifter.setTransposeSemitones(static_cast<float>(c.cents / 100));
@@ -394,7 +393,8 @@ TEST(SignalsmithStretch, HitsOverASustainedToneKeepTheirTiming)
   {
     hits.push_back(at);
     for (int n = 0; n < 2400; ++n)
-      input[static_cast<size_t>(at + n)] += static_cast<float>(0.5 * std::exp(-n / 300.0)) * hiss[static_cast<size_t>(at + n)];
+      input[static_cast<size_t>(at + n)] +=
+        static_cast<float>(0.5 * std::exp(-n / 300.0)) * hiss[static_cast<size_t>(at + n)];
   }
   // Arrival: the first sample whose first difference (which the tone hardly reaches) exceeds a third of the hit's.
   const auto arrival = [](const std::vector<float>& y, int from, int to) {
@@ -475,7 +475,8 @@ TEST(SignalsmithStretch, TranspositionChangeLeavesNoClickOrDip)
   const double maxStep = amplitude * kTwoPi * hz * std::pow(2.0, 25.0 / 1200) / kSampleRate;
   double worstStep = 0;
   for (int i = 2 * block + 1; i < length; ++i)
-    worstStep = std::max(worstStep, static_cast<double>(std::fabs(output[static_cast<size_t>(i)] - output[static_cast<size_t>(i - 1)])));
+    worstStep = std::max(
+      worstStep, static_cast<double>(std::fabs(output[static_cast<size_t>(i)] - output[static_cast<size_t>(i - 1)])));
   EXPECT_LT(worstStep, 1.01 * maxStep);
   // And no dip: the peak over every 2 ms stays at the input's level.
   const int window = 96;

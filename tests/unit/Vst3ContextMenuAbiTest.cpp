@@ -19,7 +19,10 @@ struct Recorder : Vst::IContextMenu, Vst::IContextMenuTarget, Vst::IComponentHan
   int32 PLUGIN_API getItemCount() override { return last = "getItemCount", 0; }
   tresult PLUGIN_API getItem(int32, Item&, Vst::IContextMenuTarget**) override { return last = "getItem", kResultOk; }
   tresult PLUGIN_API addItem(const Item&, Vst::IContextMenuTarget*) override { return last = "addItem", kResultOk; }
-  tresult PLUGIN_API removeItem(const Item&, Vst::IContextMenuTarget*) override { return last = "removeItem", kResultOk; }
+  tresult PLUGIN_API removeItem(const Item&, Vst::IContextMenuTarget*) override
+  {
+    return last = "removeItem", kResultOk;
+  }
   tresult PLUGIN_API popup(UCoord, UCoord) override { return last = "popup", kResultOk; }
   tresult PLUGIN_API executeMenuItem(int32) override { return last = "executeMenuItem", kResultOk; }
   Vst::IContextMenu* PLUGIN_API createContextMenu(IPlugView*, const Vst::ParamID*) override
@@ -55,11 +58,14 @@ TEST(Vst3ContextMenuAbi, MethodsSitInThePublishedTableSlots)
   Vst::IContextMenuItem item{};
   Slot<int32 (*)(Vst::IContextMenu*)>(menu, 3)(menu);
   EXPECT_EQ("getItemCount", r.last);
-  Slot<tresult (*)(Vst::IContextMenu*, int32, Vst::IContextMenuItem&, Vst::IContextMenuTarget**)>(menu, 4)(menu, 0, item, nullptr);
+  Slot<tresult (*)(Vst::IContextMenu*, int32, Vst::IContextMenuItem&, Vst::IContextMenuTarget**)>(menu, 4)(
+    menu, 0, item, nullptr);
   EXPECT_EQ("getItem", r.last);
-  Slot<tresult (*)(Vst::IContextMenu*, const Vst::IContextMenuItem&, Vst::IContextMenuTarget*)>(menu, 5)(menu, item, nullptr);
+  Slot<tresult (*)(Vst::IContextMenu*, const Vst::IContextMenuItem&, Vst::IContextMenuTarget*)>(menu, 5)(menu, item,
+                                                                                                         nullptr);
   EXPECT_EQ("addItem", r.last);
-  Slot<tresult (*)(Vst::IContextMenu*, const Vst::IContextMenuItem&, Vst::IContextMenuTarget*)>(menu, 6)(menu, item, nullptr);
+  Slot<tresult (*)(Vst::IContextMenu*, const Vst::IContextMenuItem&, Vst::IContextMenuTarget*)>(menu, 6)(menu, item,
+                                                                                                         nullptr);
   EXPECT_EQ("removeItem", r.last);
   Slot<tresult (*)(Vst::IContextMenu*, UCoord, UCoord)>(menu, 7)(menu, 1, 2);
   EXPECT_EQ("popup", r.last);
@@ -69,6 +75,7 @@ TEST(Vst3ContextMenuAbi, MethodsSitInThePublishedTableSlots)
   EXPECT_EQ("executeMenuItem", r.last);
 
   Vst::IComponentHandler3* handler = &r;
-  Slot<Vst::IContextMenu* (*)(Vst::IComponentHandler3*, IPlugView*, const Vst::ParamID*)>(handler, 3)(handler, nullptr, nullptr);
+  Slot<Vst::IContextMenu* (*)(Vst::IComponentHandler3*, IPlugView*, const Vst::ParamID*)>(handler, 3)(handler, nullptr,
+                                                                                                      nullptr);
   EXPECT_EQ("createContextMenu", r.last);
 }

@@ -38,8 +38,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hDllInst, DWORD reason, LPVOID reserved
 using namespace iplug;
 using namespace iplug::igraphics;
 
-namespace
-{
+namespace {
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 // A decoded PNG: not premultiplied 0xAARRGGBB, top row first.
@@ -72,8 +71,8 @@ bool ReadPNG(const std::string& path, Image& image)
       data.Scan0 = image.pixels.data();
       data.Reserved = 0;
       Gdiplus::Rect all(0, 0, image.w, image.h);
-      ok = bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB, &data) ==
-           Gdiplus::Ok;
+      ok = bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                           &data) == Gdiplus::Ok;
       if (ok)
         bitmap.UnlockBits(&data);
     }
@@ -147,7 +146,8 @@ protected:
   void ApplyEditorState()
   {
     const std::vector<std::pair<int, double>> state = EditorState(*plug);
-    ASSERT_EQ(state.size(), wintest::TestPaths().editorState.size()) << "a parameter named on the command line does not exist";
+    ASSERT_EQ(state.size(), wintest::TestPaths().editorState.size())
+      << "a parameter named on the command line does not exist";
     for (const auto& [paramIdx, value] : state)
       plug->GetParam(paramIdx)->Set(value);
     plug->OnParamReset(kHost);
@@ -185,8 +185,9 @@ TEST_F(WinEditor, EveryImageLoadsAtScale2WithHalfItsPixelSize)
     int fw, fh; // one frame, points
   };
   const Row rows[] = {
-    {"Background.png", 1, 450, 310, 450, 310}, {"BypassBtn.png", 2, 29, 59, 29, 29},  {"TrimKnob.png", 101, 66, 6666, 66, 66},
-    {"Knob.png", 100, 66, 6600, 66, 66},       {"RevKnob.png", 100, 66, 6600, 66, 66}, {"SmallBtn.png", 2, 17, 34, 17, 17},
+    {"Background.png", 1, 450, 310, 450, 310}, {"BypassBtn.png", 2, 29, 59, 29, 29},
+    {"TrimKnob.png", 101, 66, 6666, 66, 66},   {"Knob.png", 100, 66, 6600, 66, 66},
+    {"RevKnob.png", 100, 66, 6600, 66, 66},    {"SmallBtn.png", 2, 17, 34, 17, 17},
   };
   // Whatever the screen's scale, the double-resolution variant is the one found.
   for (float screenScale : {1.f, 2.f, 3.f})
@@ -241,8 +242,7 @@ TEST_F(WinEditor, ValueEntryTextIsAQuarterLargerOnWindows)
 }
 
 class WinEditorRender : public WinEditor, public testing::WithParamInterface<int>
-{
-};
+{};
 
 // Differences may come only from drawing text: the two platforms rasterise the font differently. Everywhere else
 // the images are the same pixels drawn the same way.
@@ -270,12 +270,14 @@ TEST_P(WinEditorRender, MatchesTheLinuxRenderOfTheSameState)
       const IRECT r = control.GetRECT();
       const IRECT region = pGraphics->GetControlClipRect(control);
       const float s = static_cast<float>(screenScale);
-      textBands.push_back(RECT{static_cast<LONG>(std::floor(region.L * s)) - 1, static_cast<LONG>(std::floor((r.B - 18.f) * s)) - 1,
-                               static_cast<LONG>(std::ceil(region.R * s)) + 1, static_cast<LONG>(std::ceil((r.B + 4.f) * s)) + 1});
+      textBands.push_back(
+        RECT{static_cast<LONG>(std::floor(region.L * s)) - 1, static_cast<LONG>(std::floor((r.B - 18.f) * s)) - 1,
+             static_cast<LONG>(std::ceil(region.R * s)) + 1, static_cast<LONG>(std::ceil((r.B + 4.f) * s)) + 1});
     });
   }
   auto inTextBand = [&textBands](int x, int y) {
-    return std::any_of(textBands.begin(), textBands.end(), [x, y](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+    return std::any_of(textBands.begin(), textBands.end(),
+                       [x, y](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
   };
 
   double sumText = 0.0;
@@ -288,8 +290,8 @@ TEST_P(WinEditorRender, MatchesTheLinuxRenderOfTheSameState)
     {
       const IColor win = pGraphics->GetPixel(x, y);
       const uint32_t ref = linux.pixels[static_cast<size_t>(y) * static_cast<size_t>(linux.w) + static_cast<size_t>(x)];
-      const int ra = static_cast<int>(ref >> 24), rr = static_cast<int>((ref >> 16) & 0xFF), rg = static_cast<int>((ref >> 8) & 0xFF),
-                rb = static_cast<int>(ref & 0xFF);
+      const int ra = static_cast<int>(ref >> 24), rr = static_cast<int>((ref >> 16) & 0xFF),
+                rg = static_cast<int>((ref >> 8) & 0xFF), rb = static_cast<int>(ref & 0xFF);
       const int d = std::max({std::abs(win.A - ra), std::abs(win.R - rr), std::abs(win.G - rg), std::abs(win.B - rb)});
       if (inTextBand(x, y))
       {
@@ -306,7 +308,8 @@ TEST_P(WinEditorRender, MatchesTheLinuxRenderOfTheSameState)
   const double meanText = nText ? sumText / static_cast<double>(nText) : 0.0;
   RecordProperty("largest_difference_outside_text", largestOutside);
   RecordProperty("mean_difference_in_text_bands", std::to_string(meanText));
-  std::printf("screen scale %d: outside the text largest channel difference %d (%ld pixels over 2); in the text bands mean %.2f, largest %d (0-255)\n",
+  std::printf("screen scale %d: outside the text largest channel difference %d (%ld pixels over 2); in the text bands "
+              "mean %.2f, largest %d (0-255)\n",
               screenScale, largestOutside, differingOutside, meanText, largestInside);
   // The Windows render is kept beside the Linux one (in the test's working folder) for a look when this fails.
   pGraphics->WritePNG(("editor-windows-screen" + std::to_string(screenScale) + ".png").c_str());
@@ -316,7 +319,9 @@ TEST_P(WinEditorRender, MatchesTheLinuxRenderOfTheSameState)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenScales, WinEditorRender, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& testInfo) { return "Screen" + std::to_string(testInfo.param); });
+                         [](const testing::TestParamInfo<int>& testInfo) {
+                           return "Screen" + std::to_string(testInfo.param);
+                         });
 
 // The deliverable itself, as a host opens its editor: the host's window holds the view that the library creates
 // through its editor procedure, drawn from the library's own resources (found through the module handle its entry
@@ -325,8 +330,8 @@ TEST(KELVOLibraryWindow, HostOpensTheEditorDrawnFromTheLibrarysResources)
 {
   HMODULE library = LoadLibraryA(wintest::WindowsPath(wintest::TestPaths().library).c_str());
   ASSERT_NE(library, nullptr);
-  const auto registerPlugin =
-    reinterpret_cast<aaxsim::SimHost::RegisterPluginProc>(reinterpret_cast<void*>(GetProcAddress(library, "ACFRegisterPlugin")));
+  const auto registerPlugin = reinterpret_cast<aaxsim::SimHost::RegisterPluginProc>(
+    reinterpret_cast<void*>(GetProcAddress(library, "ACFRegisterPlugin")));
   ASSERT_NE(registerPlugin, nullptr);
 
   {
@@ -353,8 +358,8 @@ TEST(KELVOLibraryWindow, HostOpensTheEditorDrawnFromTheLibrarysResources)
     hostClass.hInstance = GetModuleHandleW(nullptr);
     hostClass.lpszClassName = L"KELVOTestHostWindow";
     RegisterClassW(&hostClass);
-    HWND parent = CreateWindowExW(0, hostClass.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 420, nullptr,
-                                  nullptr, hostClass.hInstance, nullptr);
+    HWND parent = CreateWindowExW(0, hostClass.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 420,
+                                  nullptr, nullptr, hostClass.hInstance, nullptr);
     ASSERT_NE(parent, nullptr) << "no display to open a window on";
 
     aaxsim::CallLog log;
@@ -414,7 +419,8 @@ TEST(KELVOLibraryWindow, HostOpensTheEditorDrawnFromTheLibrarysResources)
         const uint32_t p = shown[y * 450 + x];
         const IColor expected = pOffscreen->GetPixel(x, y);
         largest = std::max({largest, std::abs(static_cast<int>((p >> 16) & 0xFF) - expected.R),
-                            std::abs(static_cast<int>((p >> 8) & 0xFF) - expected.G), std::abs(static_cast<int>(p & 0xFF) - expected.B)});
+                            std::abs(static_cast<int>((p >> 8) & 0xFF) - expected.G),
+                            std::abs(static_cast<int>(p & 0xFF) - expected.B)});
       }
     if (largest != 0)
     {

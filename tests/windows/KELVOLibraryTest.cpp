@@ -24,8 +24,7 @@
 
 using iplug::EWinResourceLocation;
 
-namespace
-{
+namespace {
 std::vector<unsigned char> ReadFile(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
@@ -38,8 +37,9 @@ F Export(HMODULE module, const char* name)
   return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-const char* const kEntryPoints[] = {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory", "ACFCanUnloadNow",
-                                    "ACFStartup",        "ACFShutdown",          "ACFGetSDKVersion"};
+const char* const kEntryPoints[] = {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
+                                    "ACFCanUnloadNow",   "ACFStartup",           "ACFShutdown",
+                                    "ACFGetSDKVersion"};
 
 using UnknownProc = ACFRESULT (*)(IACFUnknown*);
 
@@ -58,7 +58,8 @@ protected:
 
   void SetUp() override
   {
-    ASSERT_NE(sModule, nullptr) << "LoadLibrary failed for " << wintest::TestPaths().library << ", error " << GetLastError();
+    ASSERT_NE(sModule, nullptr) << "LoadLibrary failed for " << wintest::TestPaths().library << ", error "
+                                << GetLastError();
     registerPlugin = Export<aaxsim::SimHost::RegisterPluginProc>(sModule, "ACFRegisterPlugin");
     startup = Export<UnknownProc>(sModule, "ACFStartup");
     shutdown = Export<UnknownProc>(sModule, "ACFShutdown");
@@ -105,7 +106,8 @@ const CarriedImage kImages[] = {
 
 uint32_t BigEndian32(const unsigned char* p)
 {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 std::string Lower(std::string s)
@@ -124,7 +126,8 @@ std::string Upper(std::string s)
 std::string Mixed(std::string s)
 {
   for (size_t i = 0; i < s.size(); ++i)
-    s[i] = static_cast<char>(i % 2 ? std::toupper(static_cast<unsigned char>(s[i])) : std::tolower(static_cast<unsigned char>(s[i])));
+    s[i] = static_cast<char>(i % 2 ? std::toupper(static_cast<unsigned char>(s[i]))
+                                   : std::tolower(static_cast<unsigned char>(s[i])));
   return s;
 }
 } // namespace
@@ -254,7 +257,8 @@ TEST_F(KELVOLibrary, ProcessesAudioLikeTheLinuxBuild)
 {
   std::vector<scenario::Part> parts = scenario::Parts();
   std::vector<scenario::Channels> reference;
-  ASSERT_TRUE(scenario::ReadReference(wintest::TestPaths().audioReference, parts, reference)) << wintest::TestPaths().audioReference;
+  ASSERT_TRUE(scenario::ReadReference(wintest::TestPaths().audioReference, parts, reference))
+    << wintest::TestPaths().audioReference;
 
   double largestDifference = 0.0;
   double peak = 0.0;

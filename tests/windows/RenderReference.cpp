@@ -6,8 +6,7 @@
 #include "RenderScenario.h"
 #include "TestSignals.h"
 
-namespace
-{
+namespace {
 /** Fills every part's input: tones, a chirp and noise from the tests' generator. */
 void GenerateInput(std::vector<scenario::Part>& parts)
 {

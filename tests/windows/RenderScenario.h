@@ -16,8 +16,7 @@
 #include "AAXSimHost.h"
 #include "KELVO.h"
 
-namespace scenario
-{
+namespace scenario {
 
 struct ParamChange
 {
@@ -47,8 +46,8 @@ inline std::vector<Part> Parts()
 {
   std::vector<Part> parts(2);
   parts[0].sampleRate = 48000.0;
-  parts[0].changes = {{12000, kPitch, 0.85},    {12000, kDelay, 0.28},  {12000, kMix, 0.55},
-                      {12000, kGenLowCut, 0.4}, {12000, kGenHiCut, 0.6}, {24000, kSpread, 0.0},
+  parts[0].changes = {{12000, kPitch, 0.85},    {12000, kDelay, 0.28},     {12000, kMix, 0.55},
+                      {12000, kGenLowCut, 0.4}, {12000, kGenHiCut, 0.6},   {24000, kSpread, 0.0},
                       {24000, kSwapLR, 1.0},    {24000, kOutputTrim, 0.25}};
   parts[0].input.resize(2);
   parts[1].sampleRate = 44100.0;
@@ -91,16 +90,20 @@ inline Channels Render(const aaxsim::SimEffectDescriptor& effect, const Part& pa
 // two output channels as float32, all little-endian (both builds run on x86-64).
 constexpr char kMagic[8] = {'K', 'L', 'V', 'O', 'R', 'E', 'F', '1'};
 
-inline bool WriteReference(const std::string& path, const std::vector<Part>& parts, const std::vector<Channels>& outputs)
+inline bool WriteReference(const std::string& path, const std::vector<Part>& parts,
+                           const std::vector<Channels>& outputs)
 {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f)
     return false;
   bool ok = std::fwrite(kMagic, 1, sizeof(kMagic), f) == sizeof(kMagic);
-  auto writeChannel = [&](const std::vector<float>& x) { ok = ok && std::fwrite(x.data(), sizeof(float), x.size(), f) == x.size(); };
+  auto writeChannel = [&](const std::vector<float>& x) {
+    ok = ok && std::fwrite(x.data(), sizeof(float), x.size(), f) == x.size();
+  };
   for (size_t p = 0; p < parts.size(); ++p)
   {
-    const uint32_t header[2] = {static_cast<uint32_t>(parts[p].input[0].size()), static_cast<uint32_t>(parts[p].input.size())};
+    const uint32_t header[2] = {static_cast<uint32_t>(parts[p].input[0].size()),
+                                static_cast<uint32_t>(parts[p].input.size())};
     ok = ok && std::fwrite(header, sizeof(uint32_t), 2, f) == 2;
     for (const auto& x : parts[p].input)
       writeChannel(x);

@@ -14,8 +14,7 @@
 using iplug::EWinResourceLocation;
 using iplug::LocateWinResource;
 
-namespace
-{
+namespace {
 void* OwnModule() { return GetModuleHandleA(nullptr); }
 
 struct LookupCase
@@ -30,8 +29,7 @@ struct LookupCase
 void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.label; }
 
 class WinResourceLookup : public testing::TestWithParam<LookupCase>
-{
-};
+{};
 } // namespace
 
 TEST_P(WinResourceLookup, FindsQuotedNamesIgnoringCase)

@@ -47,8 +47,9 @@ int main(int argc, char** argv)
   }
   if (paths.library.empty() || paths.resources.empty() || paths.audioReference.empty())
   {
-    std::fprintf(stderr, "usage: %s [gtest options] --library=<file> --resources=<folder> --audio-reference=<file> "
-                         "[--editor-reference=<prefix>] [--set=<name>=<value>]...\n",
+    std::fprintf(stderr,
+                 "usage: %s [gtest options] --library=<file> --resources=<folder> --audio-reference=<file> "
+                 "[--editor-reference=<prefix>] [--set=<name>=<value>]...\n",
                  argv[0]);
     return 2;
   }

@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace wintest
-{
+namespace wintest {
 struct Paths
 {
   std::string library;         // KELVO.aaxplugin

@@ -24,8 +24,7 @@ using namespace iplug::igraphics;
 using kelvo_test::PollRunLoop;
 using kelvo_test::XHost;
 
-namespace
-{
+namespace {
 enum ETestParams
 {
   kLevel, // continuous, 0..100 %
@@ -51,7 +50,10 @@ public:
     GetParam(kMode)->InitEnum("Mode", 0, 3, "", 0, "", "Off", "On", "Auto");
   }
 
-  void BeginInformHostOfParamChangeFromUI(int paramIdx) override { edits.push_back("begin " + std::to_string(paramIdx)); }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override
+  {
+    edits.push_back("begin " + std::to_string(paramIdx));
+  }
   void SendParameterValueFromUI(int paramIdx, double value) override
   {
     GetParam(paramIdx)->SetNormalized(value);
@@ -105,7 +107,10 @@ public:
   {
     Record("drag", x, y, mod, " d" + Num(dX) + "," + Num(dY));
   }
-  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override { Record("wheel", x, y, mod, d > 0 ? " +1" : " -1"); }
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override
+  {
+    Record("wheel", x, y, mod, d > 0 ? " +1" : " -1");
+  }
   void OnMouseOver(float x, float y, const IMouseMod& mod) override { Record("over", x, y, mod); }
 
   std::vector<std::string> events;
@@ -207,7 +212,9 @@ TEST_F(IGraphicsLinuxTest, OpensAShownChildOfTheHostsWindowAtItsPixelSizeAndClos
   int format = 0;
   unsigned long n = 0, after = 0;
   unsigned char* pData = nullptr;
-  ASSERT_EQ(XGetWindowProperty(host.D(), window, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &n, &after, &pData), Success);
+  ASSERT_EQ(
+    XGetWindowProperty(host.D(), window, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &n, &after, &pData),
+    Success);
   ASSERT_EQ(n, 2u);
   EXPECT_EQ(reinterpret_cast<long*>(pData)[1], 1);
   XFree(pData);
@@ -266,8 +273,7 @@ struct MouseCase
 void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
 
 class IGraphicsLinuxMouse : public IGraphicsLinuxTest, public ::testing::WithParamInterface<MouseCase>
-{
-};
+{};
 
 constexpr unsigned long kT = 100000; // event times in ms
 const auto press = [](XHost& h, Window w, unsigned button, int x, int y, unsigned state, unsigned long t) {
@@ -413,7 +419,8 @@ TEST_F(IGraphicsLinuxTest, AValueMenuIsDrawnInTheWindowAndAClickOnAnItemChoosesI
   // 80-point surface; the third row is "Auto".
   const int menuTop = 80 - (3 * 18 + 2);
   const int autoRowY = menuTop + 1 + 2 * 18 + 9;
-  EXPECT_TRUE(ShowsColor(14, autoRowY, IColor(255, 250, 250, 250)) || ShowsColor(14, autoRowY, IColor(255, 190, 210, 240)));
+  EXPECT_TRUE(ShowsColor(14, autoRowY, IColor(255, 250, 250, 250)) ||
+              ShowsColor(14, autoRowY, IColor(255, 190, 210, 240)));
   dlg.edits.clear();
   host.Click(parent, 14, autoRowY);
   ASSERT_TRUE(loop.RunUntil([&] { return G().GetOpenPopupMenu() == nullptr; }));

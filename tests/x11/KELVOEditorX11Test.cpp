@@ -24,8 +24,7 @@ using kelvo_test::PollRunLoop;
 using kelvo_test::Screenshot;
 using kelvo_test::XHost;
 
-namespace
-{
+namespace {
 constexpr uint32_t kParentRGB = 0x204060;
 constexpr int kParentW = 800;
 constexpr int kParentH = 600;
@@ -49,7 +48,8 @@ int LargestDifference(const Screenshot& shot, const Screenshot& reference, const
       const uint32_t a = shot.Pixel(x, y);
       const uint32_t b = reference.Pixel(x, y);
       for (int shift : {0, 8, 16})
-        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        largest =
+          std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
     }
   }
   return largest;
@@ -97,9 +97,8 @@ protected:
     auto* pGraphics = dynamic_cast<IGraphicsLinux*>(plug->GetUI());
     EXPECT_NE(pGraphics, nullptr) << "a parent window gives the X11 surface";
     // Shown once its lower-right pixel is no longer the host's.
-    EXPECT_TRUE(loop.RunUntil([&] {
-      return host.PixelAt(parent, pGraphics->WindowWidth() - 1, pGraphics->WindowHeight() - 1) != kParentRGB;
-    }));
+    EXPECT_TRUE(loop.RunUntil(
+      [&] { return host.PixelAt(parent, pGraphics->WindowWidth() - 1, pGraphics->WindowHeight() - 1) != kParentRGB; }));
     loop.RunFor(50);
     return *pGraphics;
   }
@@ -131,8 +130,11 @@ protected:
   {
     std::string s;
     for (const auto& e : plug->GetHostEdits())
-      s += (e.kind == IPlugHeadless::HostEdit::kBegin ? "begin " : e.kind == IPlugHeadless::HostEdit::kEnd ? "end " : "value ") +
-           std::to_string(e.paramIdx) + (e.kind == IPlugHeadless::HostEdit::kValue ? "=" + std::to_string(e.normalizedValue) : "") + "; ";
+      s += (e.kind == IPlugHeadless::HostEdit::kBegin ? "begin "
+            : e.kind == IPlugHeadless::HostEdit::kEnd ? "end "
+                                                      : "value ") +
+           std::to_string(e.paramIdx) +
+           (e.kind == IPlugHeadless::HostEdit::kValue ? "=" + std::to_string(e.normalizedValue) : "") + "; ";
     return s;
   }
 
@@ -187,7 +189,9 @@ TEST_F(KELVOEditorX11, ADragUpOnAKnobRaisesItsParameterByTheDragOverFourKnobHeig
   plug->RecordHostEdits(true);
   // 66 pixels up at scale 1: a quarter of the knob's full sweep.
   host.Drag(parent, static_cast<int>(kDelayBounds.MW()), 80, static_cast<int>(kDelayBounds.MW()), 14, 11);
-  ASSERT_TRUE(loop.RunUntil([&] { return plug->GetHostEdits().size() >= 3 && plug->GetHostEdits().back().kind == IPlugHeadless::HostEdit::kEnd; }));
+  ASSERT_TRUE(loop.RunUntil([&] {
+    return plug->GetHostEdits().size() >= 3 && plug->GetHostEdits().back().kind == IPlugHeadless::HostEdit::kEnd;
+  }));
   EXPECT_NEAR(plug->GetParam(kDelay)->GetNormalized(), before + 0.25, 1e-6);
   EXPECT_EQ(plug->GetHostEdits().front().kind, IPlugHeadless::HostEdit::kBegin);
   EXPECT_EQ(plug->GetHostEdits().front().paramIdx, kDelay);
@@ -213,7 +217,8 @@ TEST_F(KELVOEditorX11, TheCornerHandleScalesTheEditorAndReopeningKeepsSizeAndSca
   host.Drag(parent, kEditorW - 8, kEditorH - 8, kParentW - 10, kParentH - 10);
   ASSERT_TRUE(loop.RunUntil([&] { return g.GetDrawScale() == 1.5f; }));
   int w = 0, h = 0;
-  EXPECT_TRUE(loop.RunUntil([&] { return host.WindowSize(g.GetWindowID(), w, h) && w == 675 && h == 465; })) << w << " x " << h;
+  EXPECT_TRUE(loop.RunUntil([&] { return host.WindowSize(g.GetWindowID(), w, h) && w == 675 && h == 465; }))
+    << w << " x " << h;
   EXPECT_EQ(plug->GetEditorScale(), 1.5f);
 
   plug->CloseWindow();

@@ -20,8 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------------------------------------
@@ -41,7 +40,7 @@ const RGBA kPanelTop = Hex(0x2E3035);
 const RGBA kPanelBottom = Hex(0x26282C);
 const RGBA kLabel = Hex(0xD9DBE0);
 const RGBA kCaption = Hex(0x868A93);
-const RGBA kAccent = Hex(0xF2382B);     // value arcs and lit switches, close to the red value text
+const RGBA kAccent = Hex(0xF2382B); // value arcs and lit switches, close to the red value text
 const RGBA kAccentDeep = Hex(0xB3180F);
 const RGBA kTrack = Hex(0x111214);
 
@@ -137,7 +136,8 @@ std::vector<cairo_glyph_t> LayoutText(cairo_t* cr, const std::string& text, doub
   cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
-  cairo_scaled_font_text_to_glyphs(sf, 0, 0, text.c_str(), static_cast<int>(text.size()), &glyphs, &count, nullptr, nullptr, nullptr);
+  cairo_scaled_font_text_to_glyphs(sf, 0, 0, text.c_str(), static_cast<int>(text.size()), &glyphs, &count, nullptr,
+                                   nullptr, nullptr);
   std::vector<cairo_glyph_t> out(glyphs, glyphs + count);
   cairo_glyph_free(glyphs);
 
@@ -155,7 +155,8 @@ std::vector<cairo_glyph_t> LayoutText(cairo_t* cr, const std::string& text, doub
 }
 
 // Draws text with its baseline at y; x is the left edge, centre or right edge.
-void Text(cairo_t* cr, const std::string& text, double x, double y, double size, double tracking, const RGBA& c, Align align = Align::Centre)
+void Text(cairo_t* cr, const std::string& text, double x, double y, double size, double tracking, const RGBA& c,
+          Align align = Align::Centre)
 {
   double width = 0.0;
   std::vector<cairo_glyph_t> glyphs = LayoutText(cr, text, size, tracking, width);
@@ -181,7 +182,8 @@ double TextWidth(cairo_t* cr, const std::string& text, double size, double track
 }
 
 // Text pressed into the panel: a dark line one hair below, then the text.
-void EngravedText(cairo_t* cr, const std::string& text, double x, double y, double size, double tracking, const RGBA& c, Align align = Align::Centre)
+void EngravedText(cairo_t* cr, const std::string& text, double x, double y, double size, double tracking, const RGBA& c,
+                  Align align = Align::Centre)
 {
   Text(cr, text, x, y + 0.6, size, tracking, Hex(0x000000, 0.55), align);
   Text(cr, text, x, y, size, tracking, c, align);
@@ -618,7 +620,7 @@ void DrawBypassButton(cairo_t* cr, bool on)
 
 struct Strip
 {
-  const char* name;      // file name of the 1x image
+  const char* name; // file name of the 1x image
   int frames;
   int framePtsW, framePtsH; // one frame, in points
   int px2W, px2H;           // size of the double-resolution image in pixels
@@ -641,7 +643,8 @@ bool Render(const Strip& s, int scale, const std::string& outDir)
   // height divided by the frame count: both variants must give the same sizes in points.
   if (w / scale != s.framePtsW || (h / scale) / s.frames != s.framePtsH)
   {
-    std::fprintf(stderr, "artgen: %s at %dx: %d x %d pixels do not give %d x %d-point frames\n", s.name, scale, w, h, s.framePtsW, s.framePtsH);
+    std::fprintf(stderr, "artgen: %s at %dx: %d x %d pixels do not give %d x %d-point frames\n", s.name, scale, w, h,
+                 s.framePtsW, s.framePtsH);
     return false;
   }
 
@@ -673,10 +676,7 @@ bool Render(const Strip& s, int scale, const std::string& outDir)
   return true;
 }
 
-double FrameValue(int frame, int frames)
-{
-  return frames > 1 ? static_cast<double>(frame) / (frames - 1) : 0.0;
-}
+double FrameValue(int frame, int frames) { return frames > 1 ? static_cast<double>(frame) / (frames - 1) : 0.0; }
 
 } // namespace
 
@@ -698,9 +698,12 @@ int main(int argc, char** argv)
   const Strip strips[] = {
     {"Background.png", 1, 450, 310, 900, 620, [](cairo_t* cr, int, int) { DrawBackground(cr); }},
     {"BypassBtn.png", 2, 29, 29, 59, 118, [](cairo_t* cr, int f, int) { DrawBypassButton(cr, f == 1); }},
-    {"TrimKnob.png", 101, 66, 66, 132, 13332, [](cairo_t* cr, int f, int n) { DrawKnob(cr, FrameValue(f, n), ArcMode::FromCentre); }},
-    {"Knob.png", 100, 66, 66, 132, 13200, [](cairo_t* cr, int f, int n) { DrawKnob(cr, FrameValue(f, n), ArcMode::FromMin); }},
-    {"RevKnob.png", 100, 66, 66, 132, 13200, [](cairo_t* cr, int f, int n) { DrawKnob(cr, FrameValue(f, n), ArcMode::FromMax); }},
+    {"TrimKnob.png", 101, 66, 66, 132, 13332,
+     [](cairo_t* cr, int f, int n) { DrawKnob(cr, FrameValue(f, n), ArcMode::FromCentre); }},
+    {"Knob.png", 100, 66, 66, 132, 13200,
+     [](cairo_t* cr, int f, int n) { DrawKnob(cr, FrameValue(f, n), ArcMode::FromMin); }},
+    {"RevKnob.png", 100, 66, 66, 132, 13200,
+     [](cairo_t* cr, int f, int n) { DrawKnob(cr, FrameValue(f, n), ArcMode::FromMax); }},
     {"SmallBtn.png", 2, 17, 17, 34, 68, [](cairo_t* cr, int f, int) { DrawSmallButton(cr, f == 1); }},
   };
 

@@ -14,20 +14,18 @@
 using namespace iplug;
 using namespace iplug::igraphics;
 
-namespace
-{
+namespace {
 void PrintHelp(KELVO& plug)
 {
-  std::printf(
-    "usage: kelvo-editor-shot [options] OUT.png\n"
-    "  --scale S            drawing scale, %.2f to %.2f (default 1)\n"
-    "  --screen-scale N     the display's scale: 1 ordinary, 2 high density (default 1)\n"
-    "  --resources DIR      folder with the editor's images and font (default: %s)\n"
-    "  --preset NAME        start from a factory preset\n"
-    "  --set NAME=VALUE     a parameter by name; VALUE in its unit or one of its display texts\n"
-    "  --help\n"
-    "parameters:\n",
-    0.67, 1.5, KELVO_EDITOR_RESOURCES_DIR);
+  std::printf("usage: kelvo-editor-shot [options] OUT.png\n"
+              "  --scale S            drawing scale, %.2f to %.2f (default 1)\n"
+              "  --screen-scale N     the display's scale: 1 ordinary, 2 high density (default 1)\n"
+              "  --resources DIR      folder with the editor's images and font (default: %s)\n"
+              "  --preset NAME        start from a factory preset\n"
+              "  --set NAME=VALUE     a parameter by name; VALUE in its unit or one of its display texts\n"
+              "  --help\n"
+              "parameters:\n",
+              0.67, 1.5, KELVO_EDITOR_RESOURCES_DIR);
   for (int i = 0; i < plug.NParams(); ++i)
   {
     const IParam* p = plug.GetParam(i);

@@ -23,8 +23,10 @@ using AAX_CProcPtrID = int32_t;
 /** Packs four characters into a type id, the first character in the most significant byte. */
 constexpr AAX_CTypeID AAX_FourCC(const char (&s)[5])
 {
-  return (static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[0])) << 24) | (static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[1])) << 16) |
-         (static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[2])) << 8) | static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[3]));
+  return (static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[0])) << 24) |
+         (static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[1])) << 16) |
+         (static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[2])) << 8) |
+         static_cast<AAX_CTypeID>(static_cast<unsigned char>(s[3]));
 }
 
 /** The id that marks an absent four-character id, e.g. a component without an AudioSuite type. */
@@ -35,7 +37,10 @@ constexpr int32_t AAX_STEM_FORMAT(int16_t index, uint16_t channelCount)
 {
   return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(index)) << 16) | channelCount);
 }
-constexpr int32_t AAX_STEM_FORMAT_CHANNEL_COUNT(int32_t stemFormat) { return static_cast<int32_t>(static_cast<uint32_t>(stemFormat) & 0xFFFFu); }
+constexpr int32_t AAX_STEM_FORMAT_CHANNEL_COUNT(int32_t stemFormat)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(stemFormat) & 0xFFFFu);
+}
 
 enum AAX_EStemFormat : int32_t
 {
@@ -46,7 +51,8 @@ enum AAX_EStemFormat : int32_t
 
 /** The index of a field in an algorithm context: every field is one pointer wide, so the index is the field's
  *  offset in pointers. The host fills the fields by index and knows nothing else of the plug-in's layout. */
-#define AAX_FIELD_INDEX(aContextType, aMember) static_cast<AAX_CFieldIndex>(offsetof(aContextType, aMember) / sizeof(void*))
+#define AAX_FIELD_INDEX(aContextType, aMember)                                                                         \
+  static_cast<AAX_CFieldIndex>(offsetof(aContextType, aMember) / sizeof(void*))
 
 /** Header of a stored chunk. fSize is the size of the data that follows, without the header. */
 struct AAX_SPlugInChunkHeader

@@ -37,14 +37,17 @@ public:
   AAX_Result GetParameterIsAutomatable(AAX_CParamID iParameterID, AAX_CBoolean* oAutomatable) const override;
   AAX_Result GetParameterNumberOfSteps(AAX_CParamID iParameterID, int32_t* oNumSteps) const override;
   /** The state's name for a parameter with named states, else the normalised value with three decimals. */
-  AAX_Result GetParameterValueString(AAX_CParamID iParameterID, AAX_CString* oValueString, int32_t iMaxLength) const override;
-  AAX_Result GetParameterValueFromString(AAX_CParamID iParameterID, double* oValue, const AAX_CString& iValueString) const override;
+  AAX_Result GetParameterValueString(AAX_CParamID iParameterID, AAX_CString* oValueString,
+                                     int32_t iMaxLength) const override;
+  AAX_Result GetParameterValueFromString(AAX_CParamID iParameterID, double* oValue,
+                                         const AAX_CString& iValueString) const override;
   AAX_Result GetParameterNormalizedValue(AAX_CParamID iParameterID, double* oValuePtr) const override;
   AAX_Result GetParameterDefaultNormalizedValue(AAX_CParamID iParameterID, double* oValuePtr) const override;
   /** Sent to the host's automation as a request when the host offers automation; applied at once otherwise. */
   AAX_Result SetParameterNormalizedValue(AAX_CParamID iParameterID, double iValue) override;
   /** Stores the value (limited to 0..1) and counts a change. */
-  AAX_Result UpdateParameterNormalizedValue(AAX_CParamID iParameterID, double iValue, AAX_EUpdateSource iSource) override;
+  AAX_Result UpdateParameterNormalizedValue(AAX_CParamID iParameterID, double iValue,
+                                            AAX_EUpdateSource iSource) override;
 
   AAX_Result GetNumberOfChunks(int32_t* oNumChunks) const override;
   AAX_Result GetChunkIDFromIndex(int32_t iIndex, AAX_CTypeID* oChunkID) const override;

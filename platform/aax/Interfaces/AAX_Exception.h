@@ -6,13 +6,11 @@
 
 #include "AAX.h"
 
-namespace AAX
-{
+namespace AAX {
 /** The name of a result code followed by its value, e.g. "AAX_ERROR_NULL_OBJECT (-20004)". */
 std::string AsStringResult(AAX_Result inResult);
 
-namespace Exception
-{
+namespace Exception {
 class Any
 {
 public:

@@ -23,7 +23,8 @@ public:
   /** An auxiliary output stem, appended to the audio outputs. */
   virtual AAX_Result AddAuxOutputStem(AAX_CFieldIndex inFieldIndex, int32_t inStemFormat, const char* inNameUTF8) = 0;
   /** A MIDI node of the given type; the field points at the host's node object. */
-  virtual AAX_Result AddMIDINode(AAX_CFieldIndex inFieldIndex, AAX_EMIDINodeType inNodeType, const char* inNodeName, uint32_t inChannelMask) = 0;
+  virtual AAX_Result AddMIDINode(AAX_CFieldIndex inFieldIndex, AAX_EMIDINodeType inNodeType, const char* inNodeName,
+                                 uint32_t inChannelMask) = 0;
   /** A block of inDataSize bytes that the host allocates per instance; the effect parameters object fills it
    *  through ResetFieldData. */
   virtual AAX_Result AddPrivateData(AAX_CFieldIndex inFieldIndex, int32_t inDataSize, uint32_t inOptions) = 0;

@@ -26,14 +26,17 @@ public:
   virtual AAX_Result GetParameterName(AAX_CParamID iParameterID, AAX_CString* oName) const = 0;
   virtual AAX_Result GetParameterIsAutomatable(AAX_CParamID iParameterID, AAX_CBoolean* oAutomatable) const = 0;
   virtual AAX_Result GetParameterNumberOfSteps(AAX_CParamID iParameterID, int32_t* oNumSteps) const = 0;
-  virtual AAX_Result GetParameterValueString(AAX_CParamID iParameterID, AAX_CString* oValueString, int32_t iMaxLength) const = 0;
-  virtual AAX_Result GetParameterValueFromString(AAX_CParamID iParameterID, double* oValue, const AAX_CString& iValueString) const = 0;
+  virtual AAX_Result GetParameterValueString(AAX_CParamID iParameterID, AAX_CString* oValueString,
+                                             int32_t iMaxLength) const = 0;
+  virtual AAX_Result GetParameterValueFromString(AAX_CParamID iParameterID, double* oValue,
+                                                 const AAX_CString& iValueString) const = 0;
   virtual AAX_Result GetParameterNormalizedValue(AAX_CParamID iParameterID, double* oValuePtr) const = 0;
   virtual AAX_Result GetParameterDefaultNormalizedValue(AAX_CParamID iParameterID, double* oValuePtr) const = 0;
   /** A request to change a parameter: sent to the host's automation, which answers with an update. */
   virtual AAX_Result SetParameterNormalizedValue(AAX_CParamID iParameterID, double iValue) = 0;
   /** The host's update of a parameter (automation, its own controls, the answer to a request). */
-  virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID iParameterID, double iValue, AAX_EUpdateSource iSource) = 0;
+  virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID iParameterID, double iValue,
+                                                    AAX_EUpdateSource iSource) = 0;
 
   // Chunks: the settings as the host stores them.
   virtual AAX_Result GetNumberOfChunks(int32_t* oNumChunks) const = 0;

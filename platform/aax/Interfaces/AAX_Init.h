@@ -13,15 +13,15 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* outCollection);
  *  host's trace ("AAXRegisterPlugin exception caught: ...") and its code to the caller. On success the host gets
  *  its plug-in definition back. */
 AAX_Result AAXRegisterPlugin(IACFUnknown* pUnkHost, IACFPluginDefinition** ppPluginDefinition);
-AAX_Result AAXRegisterComponent(IACFUnknown* pUnkHost, acfUInt32 index, IACFComponentDefinition** ppComponentDefinition);
+AAX_Result AAXRegisterComponent(IACFUnknown* pUnkHost, acfUInt32 index,
+                                IACFComponentDefinition** ppComponentDefinition);
 AAX_Result AAXGetClassFactory(IACFUnknown* pUnkHost, acfCLSID clsid, acfIID iid, void** ppOut);
 AAX_Result AAXCanUnloadNow(IACFUnknown* pUnkHost);
 AAX_Result AAXStartup(IACFUnknown* pUnkHost);
 AAX_Result AAXShutdown(IACFUnknown* pUnkHost);
 AAX_Result AAXGetSDKVersion(acfUInt64* oSDKVersion);
 
-namespace AAX
-{
+namespace AAX {
 /** Objects made by the library (effect parameters and editor objects) that are still alive. */
 int32_t LiveObjectCount();
 void AddLiveObject();

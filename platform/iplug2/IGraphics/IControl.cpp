@@ -6,8 +6,7 @@
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
-namespace
-{
+namespace {
 // The value entry that PromptUserInput opens for a continuous parameter, centred on the control.
 constexpr float kPromptEntryWidth = 40.f;
 constexpr float kPromptEntryHeight = 16.f;
@@ -201,8 +200,7 @@ int IControl::LinkedToParam(int paramIdx) const
 
 IBitmapControl::IBitmapControl(float x, float y, const IBitmap& bitmap, int paramIdx, EBlend blend)
 : IBitmapControl(IRECT(x, y, bitmap), bitmap, paramIdx, blend)
-{
-}
+{}
 
 IBitmapControl::IBitmapControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx, EBlend blend)
 : IControl(bounds, paramIdx), IBitmapBase(bitmap)
@@ -210,10 +208,7 @@ IBitmapControl::IBitmapControl(const IRECT& bounds, const IBitmap& bitmap, int p
   mBlend = IBlend(blend, 1.f);
 }
 
-void IBitmapControl::Draw(IGraphics& g)
-{
-  g.DrawBitmap(mBitmap, mRECT, mBitmap.FrameForValue(GetValue()), &mBlend);
-}
+void IBitmapControl::Draw(IGraphics& g) { g.DrawBitmap(mBitmap, mRECT, mBitmap.FrameForValue(GetValue()), &mBlend); }
 
 void IBitmapControl::OnRescale()
 {
@@ -225,8 +220,7 @@ void IBitmapControl::OnRescale()
 
 IKnobControlBase::IKnobControlBase(const IRECT& bounds, int paramIdx, EDirection direction, double gearing)
 : IControl(bounds, paramIdx), mDirection(direction), mGearing(gearing)
-{
-}
+{}
 
 void IKnobControlBase::OnMouseDown(float x, float y, const IMouseMod& mod)
 {

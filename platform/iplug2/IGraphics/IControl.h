@@ -171,7 +171,8 @@ class IBitmapControl : public IControl, public IBitmapBase
 public:
   /** Bounds: (x, y) plus one frame of the bitmap. */
   IBitmapControl(float x, float y, const IBitmap& bitmap, int paramIdx = kNoParameter, EBlend blend = EBlend::Default);
-  IBitmapControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx = kNoParameter, EBlend blend = EBlend::Default);
+  IBitmapControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx = kNoParameter,
+                 EBlend blend = EBlend::Default);
 
   void Draw(IGraphics& g) override;
   /** Swaps the bitmap for the variant of the surface's current screen scale. */

@@ -5,8 +5,7 @@
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
-namespace
-{
+namespace {
 constexpr int kBitsPerWord = 64;
 }
 
@@ -127,7 +126,8 @@ void IGEditorDelegate::ProcessParamChangesForUI()
 
 void IGEditorDelegate::MarkForUI(int paramIdx)
 {
-  mPendingForUI[static_cast<size_t>(paramIdx / kBitsPerWord)].fetch_or(uint64_t{1} << (paramIdx % kBitsPerWord), std::memory_order_acq_rel);
+  mPendingForUI[static_cast<size_t>(paramIdx / kBitsPerWord)].fetch_or(uint64_t{1} << (paramIdx % kBitsPerWord),
+                                                                       std::memory_order_acq_rel);
 }
 
 END_IGRAPHICS_NAMESPACE

@@ -18,7 +18,8 @@ BEGIN_IGRAPHICS_NAMESPACE
 // IBitmap
 
 IBitmap::IBitmap(APIBitmap* pAPIBitmap, int n, bool framesAreHorizontal, const char* name)
-: mAPIBitmap(pAPIBitmap), mResourceName(name), mN(pAPIBitmap ? std::max(n, 1) : 0), mFramesAreHorizontal(framesAreHorizontal)
+: mAPIBitmap(pAPIBitmap), mResourceName(name), mN(pAPIBitmap ? std::max(n, 1) : 0),
+  mFramesAreHorizontal(framesAreHorizontal)
 {
   if (pAPIBitmap)
   {
@@ -30,8 +31,7 @@ IBitmap::IBitmap(APIBitmap* pAPIBitmap, int n, bool framesAreHorizontal, const c
 
 float IBitmap::GetScale() const { return mAPIBitmap ? mAPIBitmap->GetScale() : 1.f; }
 
-namespace
-{
+namespace {
 // The bytes of a resource found inside the plug-in's own library, in place; only Windows finds resources there.
 const void* WinResourceBytes(const char* resourceName, const char* type, int& size, void* pHInstance)
 {
@@ -67,11 +67,12 @@ void SplitFileName(const char* name, std::string& stem, std::string& dotExt)
 
 // IGraphics
 
-IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale, std::unique_ptr<IGraphicsBackend> pBackend)
+IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale,
+                     std::unique_ptr<IGraphicsBackend> pBackend)
 : mDelegate(dlg), mBackend(std::move(pBackend)), mWidth(w), mHeight(h), mFPS(fps > 0 ? fps : DEFAULT_FPS),
-  mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale * DEFAULT_MIN_SCALE_RATIO), mMaxScale(mDrawScale * DEFAULT_MAX_SCALE_RATIO)
-{
-}
+  mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale * DEFAULT_MIN_SCALE_RATIO),
+  mMaxScale(mDrawScale * DEFAULT_MAX_SCALE_RATIO)
+{}
 
 IGraphics::~IGraphics()
 {
@@ -172,7 +173,8 @@ APIBitmap* IGraphics::FindCachedBitmap(const char* name, int scale) const
   return nullptr;
 }
 
-EResourceLocation IGraphics::SearchImageResource(const char* name, const char* type, WDL_String& result, int targetScale, int& sourceScale)
+EResourceLocation IGraphics::SearchImageResource(const char* name, const char* type, WDL_String& result,
+                                                 int targetScale, int& sourceScale)
 {
   std::string stem, dotExt;
   SplitFileName(name, stem, dotExt);
@@ -191,8 +193,10 @@ EResourceLocation IGraphics::SearchImageResource(const char* name, const char* t
     if (s == 1)
       variant.Set(name);
     else
-      variant.SetFormatted(static_cast<int>(stem.size() + dotExt.size()) + 16, "%s@%dx%s", stem.c_str(), s, dotExt.c_str());
-    const EResourceLocation found = LocateResource(variant.Get(), type, result, GetBundleID(), GetWinModuleHandle(), GetSharedResourcesSubPath());
+      variant.SetFormatted(static_cast<int>(stem.size() + dotExt.size()) + 16, "%s@%dx%s", stem.c_str(), s,
+                           dotExt.c_str());
+    const EResourceLocation found =
+      LocateResource(variant.Get(), type, result, GetBundleID(), GetWinModuleHandle(), GetSharedResourcesSubPath());
     if (found != kNotFound)
     {
       sourceScale = s;
@@ -255,7 +259,8 @@ IBitmap IGraphics::GetScaledBitmap(const IBitmap& src)
 bool IGraphics::LoadFont(const char* fontID, const char* fileNameOrResID)
 {
   WDL_String path;
-  switch (LocateResource(fileNameOrResID, "ttf", path, GetBundleID(), GetWinModuleHandle(), GetSharedResourcesSubPath()))
+  switch (
+    LocateResource(fileNameOrResID, "ttf", path, GetBundleID(), GetWinModuleHandle(), GetSharedResourcesSubPath()))
   {
     case kAbsolutePath:
       return mBackend->LoadFont(fontID, path.Get());
@@ -293,10 +298,11 @@ IControl* IGraphics::AttachControl(IControl* pControl, int ctrlTag, const char* 
   return pControl;
 }
 
-void IGraphics::AttachCornerResizer(EUIResizerMode sizeMode, bool layoutOnResize, const IColor& color, const IColor& mouseOverColor,
-                                    const IColor& dragColor, float size)
+void IGraphics::AttachCornerResizer(EUIResizerMode sizeMode, bool layoutOnResize, const IColor& color,
+                                    const IColor& mouseOverColor, const IColor& dragColor, float size)
 {
-  AttachCornerResizer(new ICornerResizerControl(GetBounds(), size, color, mouseOverColor, dragColor), sizeMode, layoutOnResize);
+  AttachCornerResizer(new ICornerResizerControl(GetBounds(), size, color, mouseOverColor, dragColor), sizeMode,
+                      layoutOnResize);
 }
 
 void IGraphics::AttachCornerResizer(ICornerResizerControl* pControl, EUIResizerMode sizeMode, bool layoutOnResize)
@@ -401,9 +407,15 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   mBackend->DrawText(text, str, bounds, pBlend);
 }
 
-float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds) { return mBackend->MeasureText(text, str, bounds); }
+float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds)
+{
+  return mBackend->MeasureText(text, str, bounds);
+}
 
-void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend) { mBackend->FillRect(color, bounds, pBlend); }
+void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend)
+{
+  mBackend->FillRect(color, bounds, pBlend);
+}
 
 // Frames
 
@@ -460,10 +472,7 @@ void IGraphics::Draw(const IRECTList& rects)
   }
 }
 
-void IGraphics::OnIdleTimer()
-{
-  mDelegate.OnIdleFromUI();
-}
+void IGraphics::OnIdleTimer() { mDelegate.OnIdleFromUI(); }
 
 bool IGraphics::OnFrameTimer()
 {
@@ -660,7 +669,8 @@ void IGraphics::PopupContextMenuForParam(IControl& control, int paramIdx, float 
 {
   mContextMenu.Clear();
   control.CreateContextMenu(mContextMenu);
-  if (mDelegate.PopupHostContextMenuForParam(paramIdx, static_cast<int>(x * GetDrawScale()), static_cast<int>(y * GetDrawScale())))
+  if (mDelegate.PopupHostContextMenuForParam(paramIdx, static_cast<int>(x * GetDrawScale()),
+                                             static_cast<int>(y * GetDrawScale())))
     return;
   if (mContextMenu.NItems() > 0)
   {
@@ -701,7 +711,8 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IREC
   DismissTextEntry();
   mInTextEntry = &control;
   mTextEntryValIdx = valIdx;
-  CreatePlatformTextEntry(control.GetParamIdx(valIdx), text.WithVAlign(EVAlign::Middle), bounds, DEFAULT_TEXT_ENTRY_LEN, str);
+  CreatePlatformTextEntry(control.GetParamIdx(valIdx), text.WithVAlign(EVAlign::Middle), bounds, DEFAULT_TEXT_ENTRY_LEN,
+                          str);
 }
 
 void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx)
@@ -767,11 +778,14 @@ bool IGraphics::TextEntryAcceptsChar(const IParam* pParam, char c)
     return true;
   switch (pParam->Type())
   {
-    case IParam::kTypeDouble: return digitOrSign || c == '.';
+    case IParam::kTypeDouble:
+      return digitOrSign || c == '.';
     case IParam::kTypeInt:
     case IParam::kTypeEnum:
-    case IParam::kTypeBool: return digitOrSign;
-    default: return true;
+    case IParam::kTypeBool:
+      return digitOrSign;
+    default:
+      return true;
   }
 }
 

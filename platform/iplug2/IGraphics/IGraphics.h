@@ -70,12 +70,14 @@ public:
    *  (see SearchImageResource) unless the cache holds the name at the target scale; the image found is cached
    *  under the name and its own scale, and measures its pixel size divided by that scale, in points.
    *  A name found nowhere, or not decodable, gives an empty bitmap. */
-  IBitmap LoadBitmap(const char* fileNameOrResID, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
+  IBitmap LoadBitmap(const char* fileNameOrResID, int nStates = 1, bool framesAreHorizontal = false,
+                     int targetScale = 0);
   /** The same image at the variant for the current screen scale. */
   IBitmap GetScaledBitmap(const IBitmap& src);
   /** Tries the names of the image's variants in the order targetScale, then 3, 2, 1 (leaving out targetScale);
    *  the name for scale s > 1 is "<stem>@<s>x<.ext>". Sets result and sourceScale when found. */
-  EResourceLocation SearchImageResource(const char* name, const char* type, WDL_String& result, int targetScale, int& sourceScale);
+  EResourceLocation SearchImageResource(const char* name, const char* type, WDL_String& result, int targetScale,
+                                        int& sourceScale);
   /** Registers a TrueType font under fontID; false when it is found nowhere or cannot be read. */
   bool LoadFont(const char* fontID, const char* fileNameOrResID);
 
@@ -89,7 +91,8 @@ public:
   void AttachCornerResizer(EUIResizerMode sizeMode = EUIResizerMode::Scale, bool layoutOnResize = false,
                            const IColor& color = COLOR_TRANSLUCENT, const IColor& mouseOverColor = COLOR_BLACK,
                            const IColor& dragColor = COLOR_BLACK, float size = 20.f);
-  void AttachCornerResizer(ICornerResizerControl* pControl, EUIResizerMode sizeMode = EUIResizerMode::Scale, bool layoutOnResize = false);
+  void AttachCornerResizer(ICornerResizerControl* pControl, EUIResizerMode sizeMode = EUIResizerMode::Scale,
+                           bool layoutOnResize = false);
   ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
   EUIResizerMode GetResizerMode() const { return mResizerMode; }
   bool GetLayoutOnResize() const { return mLayoutOnResize; }
@@ -179,7 +182,8 @@ protected:
   virtual void ClosePlatformWindow() = 0;
   /** The size in device pixels changed. */
   virtual void PlatformResize() {}
-  virtual void CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length, const char* str) = 0;
+  virtual void CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
+                                       const char* str) = 0;
   virtual void RemovePlatformTextEntry() {}
   /** Shows the menu; the platform reports the choice through SetControlValueAfterPopupMenu. */
   virtual void CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds) = 0;

@@ -30,7 +30,10 @@ public:
     return mItems.back();
   }
   int NItems() const { return static_cast<int>(mItems.size()); }
-  const Item* GetItem(int idx) const { return idx >= 0 && idx < NItems() ? &mItems[static_cast<size_t>(idx)] : nullptr; }
+  const Item* GetItem(int idx) const
+  {
+    return idx >= 0 && idx < NItems() ? &mItems[static_cast<size_t>(idx)] : nullptr;
+  }
   void CheckItemAlone(int idx)
   {
     for (int i = 0; i < NItems(); ++i)

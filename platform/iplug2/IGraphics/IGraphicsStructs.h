@@ -54,7 +54,9 @@ struct IBlend
   EBlend mMethod;
   float mWeight;
 
-  explicit IBlend(EBlend method = EBlend::Default, float weight = 1.f) : mMethod(method), mWeight(Clip(weight, 0.f, 1.f)) {}
+  explicit IBlend(EBlend method = EBlend::Default, float weight = 1.f)
+  : mMethod(method), mWeight(Clip(weight, 0.f, 1.f))
+  {}
 };
 
 inline float BlendWeight(const IBlend* pBlend) { return pBlend ? pBlend->mWeight : 1.f; }
@@ -74,7 +76,9 @@ struct IMouseMod
 {
   bool L, R, S, C, A;
 
-  IMouseMod(bool l = false, bool r = false, bool s = false, bool c = false, bool a = false) : L(l), R(r), S(s), C(c), A(a) {}
+  IMouseMod(bool l = false, bool r = false, bool s = false, bool c = false, bool a = false)
+  : L(l), R(r), S(s), C(c), A(a)
+  {}
 };
 
 /** A rectangle in points: left, top, right, bottom, y downwards. */
@@ -102,7 +106,10 @@ struct IRECT
   /** Half-open: the right and bottom edges belong to the neighbour. */
   bool Contains(float x, float y) const { return x >= L && x < R && y >= T && y < B; }
   bool Contains(const IRECT& rhs) const { return rhs.L >= L && rhs.R <= R && rhs.T >= T && rhs.B <= B; }
-  bool Intersects(const IRECT& rhs) const { return !Empty() && !rhs.Empty() && rhs.L < R && rhs.R > L && rhs.T < B && rhs.B > T; }
+  bool Intersects(const IRECT& rhs) const
+  {
+    return !Empty() && !rhs.Empty() && rhs.L < R && rhs.R > L && rhs.T < B && rhs.B > T;
+  }
 
   IRECT Intersect(const IRECT& rhs) const
   {
@@ -160,17 +167,17 @@ struct IText
 
   IText(float size = DEFAULT_TEXT_SIZE, const IColor& color = DEFAULT_TEXT_FGCOLOR, const char* fontID = nullptr,
         EAlign align = EAlign::Center, EVAlign valign = EVAlign::Middle, float angle = 0.f,
-        const IColor& textEntryBGColor = DEFAULT_TEXTENTRY_BGCOLOR, const IColor& textEntryFGColor = DEFAULT_TEXTENTRY_FGCOLOR)
-  : mSize(size), mFGColor(color), mTextEntryBGColor(textEntryBGColor), mTextEntryFGColor(textEntryFGColor), mAngle(angle),
-    mAlign(align), mVAlign(valign)
+        const IColor& textEntryBGColor = DEFAULT_TEXTENTRY_BGCOLOR,
+        const IColor& textEntryFGColor = DEFAULT_TEXTENTRY_FGCOLOR)
+  : mSize(size), mFGColor(color), mTextEntryBGColor(textEntryBGColor), mTextEntryFGColor(textEntryFGColor),
+    mAngle(angle), mAlign(align), mVAlign(valign)
   {
     CopyCString(mFont, fontID ? fontID : DEFAULT_FONT, sizeof(mFont));
   }
 
   IText(float size, EVAlign valign, const IColor& color = DEFAULT_TEXT_FGCOLOR)
   : IText(size, color, nullptr, EAlign::Center, valign)
-  {
-  }
+  {}
 
   IText WithVAlign(EVAlign valign) const
   {
@@ -208,7 +215,10 @@ public:
   const char* GetResourceName() const { return mResourceName.Get(); }
   bool IsValid() const { return mAPIBitmap != nullptr && mN > 0; }
   /** The frame that shows a normalised value: the nearest one, 1 for value 0 and N for value 1. */
-  int FrameForValue(double value) const { return mN > 1 ? 1 + static_cast<int>(0.5 + value * static_cast<double>(mN - 1)) : 1; }
+  int FrameForValue(double value) const
+  {
+    return mN > 1 ? 1 + static_cast<int>(0.5 + value * static_cast<double>(mN - 1)) : 1;
+  }
 
 private:
   APIBitmap* mAPIBitmap = nullptr;
@@ -221,8 +231,7 @@ private:
 
 inline IRECT::IRECT(float x, float y, const IBitmap& bitmap)
 : L(x), T(y), R(x + static_cast<float>(bitmap.FW())), B(y + static_cast<float>(bitmap.FH()))
-{
-}
+{}
 
 inline IRECT IRECT::GetCentredInside(const IBitmap& bitmap) const
 {

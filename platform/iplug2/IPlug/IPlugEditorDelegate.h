@@ -28,7 +28,10 @@ public:
   int NParams() const { return static_cast<int>(mParams.size()); }
 
   /** Called by the framework whenever it has set a parameter's value; passes the index on. */
-  virtual void OnParamChange(int paramIdx, EParamSource /*source*/, int /*sampleOffset*/ = -1) { OnParamChange(paramIdx); }
+  virtual void OnParamChange(int paramIdx, EParamSource /*source*/, int /*sampleOffset*/ = -1)
+  {
+    OnParamChange(paramIdx);
+  }
   /** The plug-in's per-parameter change hook. */
   virtual void OnParamChange(int /*paramIdx*/) {}
   /** The editor-side change hook, run whenever the editor is brought up to date for a parameter. */
@@ -71,7 +74,8 @@ public:
   virtual bool PopupHostContextMenuForParam(int /*paramIdx*/, int /*x*/, int /*y*/) { return false; }
   /** A mouse-down on a control bound to the parameter, offered to the host before the editor handles it.
    *  Returns true when the host took the click. */
-  virtual bool OfferParamMouseDownToHost(int /*paramIdx*/, bool /*rightButton*/, bool /*shift*/, bool /*control*/, bool /*alt*/)
+  virtual bool OfferParamMouseDownToHost(int /*paramIdx*/, bool /*rightButton*/, bool /*shift*/, bool /*control*/,
+                                         bool /*alt*/)
   {
     return false;
   }

@@ -24,20 +24,14 @@ void IParam::ShapeExp::Init(const IParam& param)
   mRatio = param.GetMax() / mMin;
 }
 
-double IParam::ShapeExp::NormalizedToValue(double value, const IParam&) const
-{
-  return mMin * std::pow(mRatio, value);
-}
+double IParam::ShapeExp::NormalizedToValue(double value, const IParam&) const { return mMin * std::pow(mRatio, value); }
 
 double IParam::ShapeExp::ValueToNormalized(double value, const IParam&) const
 {
   return std::log(value / mMin) / std::log(mRatio);
 }
 
-IParam::IParam() : mShape(new ShapeLinear)
-{
-  mName[0] = mLabel[0] = mParamGroup[0] = '\0';
-}
+IParam::IParam() : mShape(new ShapeLinear) { mName[0] = mLabel[0] = mParamGroup[0] = '\0'; }
 
 void IParam::InitBool(const char* name, bool defaultValue, const char* label, int flags, const char* group,
                       const char* offText, const char* onText)
@@ -46,8 +40,8 @@ void IParam::InitBool(const char* name, bool defaultValue, const char* label, in
   mType = kTypeBool;
 }
 
-void IParam::InitEnum(const char* name, int defaultValue, int nEnums, const char* label, int flags,
-                      const char* group, const char* listItems, ...)
+void IParam::InitEnum(const char* name, int defaultValue, int nEnums, const char* label, int flags, const char* group,
+                      const char* listItems, ...)
 {
   InitInt(name, defaultValue, 0, nEnums - 1, label, flags | kFlagStepped, group);
   mType = kTypeEnum;

@@ -145,7 +145,10 @@ public:
   int Int() const { return static_cast<int>(Value()); }
   double GetNormalized() const { return ToNormalized(Value()); }
 
-  void GetDisplay(WDL_String& display, bool withDisplayText = true) const { GetDisplay(Value(), false, display, withDisplayText); }
+  void GetDisplay(WDL_String& display, bool withDisplayText = true) const
+  {
+    GetDisplay(Value(), false, display, withDisplayText);
+  }
   void GetDisplay(double value, bool normalized, WDL_String& display, bool withDisplayText = true) const;
   /** The display text followed, when the unit label is not empty, by a space and the label. */
   void GetDisplayWithLabel(WDL_String& display, bool withDisplayText = true) const;

@@ -13,8 +13,7 @@
 
 BEGIN_IPLUG_NAMESPACE
 
-namespace
-{
+namespace {
 std::mutex& RegistryMutex()
 {
   static std::mutex sMutex;
@@ -105,8 +104,8 @@ bool SharedResourcesRootPath(WDL_String& path)
   return true;
 }
 
-EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, WDL_String& result, const char* bundleID,
-                                 void* /*pHInstance*/, const char* sharedResourcesSubPath)
+EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, WDL_String& result,
+                                 const char* bundleID, void* /*pHInstance*/, const char* sharedResourcesSubPath)
 {
   if (!CStringHasContents(fileNameOrResID))
     return kNotFound;
@@ -131,7 +130,8 @@ EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, 
 
     if (CStringHasContents(sharedResourcesSubPath) && SharedResourcesRootPath(folder))
     {
-      const std::string path = std::string(folder.Get()) + "/" + sharedResourcesSubPath + "/Resources/" + LastComponent(stem) + "." + type;
+      const std::string path =
+        std::string(folder.Get()) + "/" + sharedResourcesSubPath + "/Resources/" + LastComponent(stem) + "." + type;
       if (IsFile(path))
       {
         result.Set(path.c_str());

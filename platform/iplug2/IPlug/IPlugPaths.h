@@ -26,8 +26,8 @@ enum EResourceLocation
  *      ignoring case (kWinBinary; result holds the stored name, for LoadWinResource in Win/IPlugWinResources.h);
  *   2. the name itself, as a path.
  *  pHInstance is unused elsewhere, and the bundle and shared resources are not searched on Windows. */
-EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, WDL_String& result, const char* bundleID,
-                                 void* pHInstance, const char* sharedResourcesSubPath);
+EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, WDL_String& result,
+                                 const char* bundleID, void* pHInstance, const char* sharedResourcesSubPath);
 
 /** The resources folder of the bundle with that identifier. Linux keeps no system-wide table of bundles, so a
  *  bundle is found through SetBundleResourcesPath or, when none was registered under the identifier, it is the

@@ -149,7 +149,8 @@ bool IPluginBase::RestorePreset(const char* name)
     return false;
   for (int i = 0; i < NPresets(); ++i)
   {
-    if (mPresets[static_cast<size_t>(i)]->mInitialized && std::strcmp(mPresets[static_cast<size_t>(i)]->mName, name) == 0)
+    if (mPresets[static_cast<size_t>(i)]->mInitialized &&
+        std::strcmp(mPresets[static_cast<size_t>(i)]->mName, name) == 0)
       return RestorePreset(i);
   }
   return false;

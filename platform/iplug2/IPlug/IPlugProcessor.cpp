@@ -20,7 +20,8 @@ IPlugProcessor::IPlugProcessor(const Config& config, EAPI)
     for (int i = 0; i < n; ++i)
     {
       mChannelData[route].emplace_back(std::make_unique<IChannelData>());
-      mChannelData[route].back()->mLabel.SetFormatted(MAX_CHAN_NAME_LEN, "%s %i", RouteStr(static_cast<ERoute>(route)), i + 1);
+      mChannelData[route].back()->mLabel.SetFormatted(MAX_CHAN_NAME_LEN, "%s %i", RouteStr(static_cast<ERoute>(route)),
+                                                      i + 1);
     }
   }
 
@@ -88,7 +89,8 @@ void IPlugProcessor::SetChannelLabel(ERoute direction, int idx, const char* form
 {
   if (idx < 0 || idx >= MaxNChannels(direction))
     return;
-  mChannelData[direction][static_cast<size_t>(idx)]->mLabel.SetFormatted(MAX_CHAN_NAME_LEN, formatStr, idx + (zeroBased ? 0 : 1));
+  mChannelData[direction][static_cast<size_t>(idx)]->mLabel.SetFormatted(MAX_CHAN_NAME_LEN, formatStr,
+                                                                         idx + (zeroBased ? 0 : 1));
 }
 
 const char* IPlugProcessor::GetChannelLabel(ERoute direction, int idx) const
@@ -148,10 +150,7 @@ int IPlugProcessor::ParseChannelIOStr(const char* IOStr, std::vector<IOConfig>& 
   return static_cast<int>(channelIOList.size());
 }
 
-void IPlugProcessor::SetBlockSize(int blockSize)
-{
-  mBlockSize = blockSize;
-}
+void IPlugProcessor::SetBlockSize(int blockSize) { mBlockSize = blockSize; }
 
 void IPlugProcessor::PrepareProcessing(int maxBlockSize)
 {

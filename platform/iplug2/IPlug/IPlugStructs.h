@@ -136,8 +136,7 @@ private:
 
 /** What the format layer knows about the instance it creates. Nothing the framework reads today. */
 struct InstanceInfo
-{
-};
+{};
 
 /** The plug-in's identity and configuration, handed to the base-class constructor. */
 struct Config
@@ -178,8 +177,7 @@ struct Config
     plugDoesChunks(plugDoesChunks_), plugType(plugType_), plugHasUI(plugHasUI_), plugWidth(plugWidth_),
     plugHeight(plugHeight_), plugMinWidth(plugMinWidth_), plugMaxWidth(plugMaxWidth_), plugMinHeight(plugMinHeight_),
     plugMaxHeight(plugMaxHeight_), plugHostResize(plugHostResize_), bundleID(bundleID_)
-  {
-  }
+  {}
 };
 
 /** One bus of a channel configuration. */

@@ -7,19 +7,19 @@
 
 #if defined(VST3_API)
   #include "IPlugVST3.h"
-  BEGIN_IPLUG_NAMESPACE
-  using Plugin = IPlugVST3;
-  END_IPLUG_NAMESPACE
+BEGIN_IPLUG_NAMESPACE
+using Plugin = IPlugVST3;
+END_IPLUG_NAMESPACE
 #elif defined(AAX_API)
   #include "IPlugAAX.h"
-  BEGIN_IPLUG_NAMESPACE
-  using Plugin = IPlugAAX;
-  END_IPLUG_NAMESPACE
+BEGIN_IPLUG_NAMESPACE
+using Plugin = IPlugAAX;
+END_IPLUG_NAMESPACE
 #else
   #include "IPlugHeadless.h"
-  BEGIN_IPLUG_NAMESPACE
-  using Plugin = IPlugHeadless;
-  END_IPLUG_NAMESPACE
+BEGIN_IPLUG_NAMESPACE
+using Plugin = IPlugHeadless;
+END_IPLUG_NAMESPACE
 #endif
 
 BEGIN_IPLUG_NAMESPACE

@@ -1,16 +1,18 @@
 // AVX2 + FMA kernels: 8 floats wide. This file is compiled with -mavx2 -mfma and only called when
 // the CPU reports both (see buildPlan).
 #if defined(__x86_64__) || defined(__i386__)
-#if defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
-// Where the build did not pass -mavx2 -mfma (a cross toolchain naming its processor differently), ask GCC here.
-#pragma GCC target("avx2,fma")
-#endif
-#include <immintrin.h>
+  #if defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+    // Where the build did not pass -mavx2 -mfma (a cross toolchain naming its processor differently), ask GCC here.
+    #pragma GCC target("avx2,fma")
+  #endif
+  #include <immintrin.h>
 
-#include "FftKernels.h"
-#include "FftKernels.inl"
+  #include "FftKernels.h"
+  #include "FftKernels.inl"
 
-namespace signalsmith { namespace stretch { namespace fft {
+namespace signalsmith {
+namespace stretch {
+namespace fft {
 
 namespace {
 struct Avx2Vec
@@ -73,5 +75,7 @@ struct Avx2Vec
 
 const Kernels avx2Kernels = {&realForward<Avx2Vec>, &realInverse<Avx2Vec>};
 
-}}} // namespace signalsmith::stretch::fft
+}
+}
+} // namespace signalsmith::stretch::fft
 #endif

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-namespace signalsmith { namespace stretch {
+namespace signalsmith {
+namespace stretch {
 
 /** pi, spelt out: M_PI is not standard C++ and strict-ANSI builds (mingw) leave it undefined. */
 constexpr double kPi = 3.14159265358979323846;
@@ -34,16 +35,16 @@ struct Kernels
 /** One radix-4 pass of the half-size complex transform: sub-length 4 * quarterLength / stride. */
 struct Stage
 {
-  int stride = 1;          // s: distance between the elements of one butterfly group
-  int groups = 1;          // m: number of distinct twiddle triples (sub-length / 4)
-  bool expanded = false;   // twiddles stored once per element (stride < 8) rather than once per group
-  size_t offset = 0;       // start of w1re, w1im, w2re, w2im, w3re, w3im in Plan::twiddles
-  size_t length = 0;       // length of each of those six arrays
+  int stride = 1;        // s: distance between the elements of one butterfly group
+  int groups = 1;        // m: number of distinct twiddle triples (sub-length / 4)
+  bool expanded = false; // twiddles stored once per element (stride < 8) rather than once per group
+  size_t offset = 0;     // start of w1re, w1im, w2re, w2im, w3re, w3im in Plan::twiddles
+  size_t length = 0;     // length of each of those six arrays
 };
 
 struct Plan
 {
-  int size = 0;            // real transform size
+  int size = 0; // real transform size
   Isa isa = Isa::scalar;
   const Kernels* kernels = nullptr;
   std::vector<Stage> stages;
@@ -62,4 +63,6 @@ extern const Kernels scalarKernels;
 extern const Kernels sse2Kernels; // only linked on x86
 extern const Kernels avx2Kernels; // only linked on x86
 
-}}} // namespace signalsmith::stretch::fft
+}
+}
+} // namespace signalsmith::stretch::fft

@@ -3,7 +3,10 @@
 // (width, T, load, store, arithmetic, lane reversal, (de)interleaving and the strided stores).
 // Included by one source file per instruction set; never include it elsewhere.
 
-namespace signalsmith { namespace stretch { namespace fft { namespace {
+namespace signalsmith {
+namespace stretch {
+namespace fft {
+namespace {
 
 template <class V>
 struct Butterfly
@@ -54,11 +57,10 @@ void radix4Pass(const Plan& plan, const Stage& stage, const float* xr, const flo
       for (int q = 0; q < s; q += V::width)
       {
         T y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
-        Butterfly<V>::run(V::load(xr + in + q), V::load(xi + in + q), V::load(xr + in + quarter + q),
-                          V::load(xi + in + quarter + q), V::load(xr + in + 2 * quarter + q),
-                          V::load(xi + in + 2 * quarter + q), V::load(xr + in + 3 * quarter + q),
-                          V::load(xi + in + 3 * quarter + q), c1r, c1i, c2r, c2i, c3r, c3i, y0r, y0i, y1r, y1i, y2r,
-                          y2i, y3r, y3i);
+        Butterfly<V>::run(
+          V::load(xr + in + q), V::load(xi + in + q), V::load(xr + in + quarter + q), V::load(xi + in + quarter + q),
+          V::load(xr + in + 2 * quarter + q), V::load(xi + in + 2 * quarter + q), V::load(xr + in + 3 * quarter + q),
+          V::load(xi + in + 3 * quarter + q), c1r, c1i, c2r, c2i, c3r, c3i, y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i);
         V::store(yr + out + q, y0r);
         V::store(yi + out + q, y0i);
         V::store(yr + out + s + q, y1r);
@@ -229,4 +231,7 @@ void realInverse(const Plan& plan, const float* re, const float* im, float* time
     V::interleave(time + 2 * j, V::load(outRe + j), V::load(outIm + j));
 }
 
-}}}} // namespace signalsmith::stretch::fft::(anonymous)
+}
+}
+}
+} // namespace signalsmith::stretch::fft::(anonymous)

@@ -4,7 +4,9 @@
 #include "FftKernels.h"
 #include "FftKernels.inl"
 
-namespace signalsmith { namespace stretch { namespace fft {
+namespace signalsmith {
+namespace stretch {
+namespace fft {
 
 namespace {
 struct ScalarVec
@@ -47,14 +49,18 @@ bool isaSupported(Isa isa)
 {
   switch (isa)
   {
-  case Isa::best:
-  case Isa::scalar: return true;
+    case Isa::best:
+    case Isa::scalar:
+      return true;
 #if defined(__x86_64__) || defined(__i386__)
-  case Isa::sse2: return __builtin_cpu_supports("sse2");
-  case Isa::avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case Isa::sse2:
+      return __builtin_cpu_supports("sse2");
+    case Isa::avx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
-  case Isa::sse2:
-  case Isa::avx2: return false;
+    case Isa::sse2:
+    case Isa::avx2:
+      return false;
 #endif
   }
   return false;
@@ -119,4 +125,6 @@ void buildPlan(Plan& plan, int size, Isa isa)
   }
 }
 
-}}} // namespace signalsmith::stretch::fft
+}
+}
+} // namespace signalsmith::stretch::fft

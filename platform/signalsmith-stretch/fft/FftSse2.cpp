@@ -1,11 +1,13 @@
 // SSE2 kernels: 4 floats wide, available on every x86-64 CPU.
 #if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
+  #include <emmintrin.h>
 
-#include "FftKernels.h"
-#include "FftKernels.inl"
+  #include "FftKernels.h"
+  #include "FftKernels.inl"
 
-namespace signalsmith { namespace stretch { namespace fft {
+namespace signalsmith {
+namespace stretch {
+namespace fft {
 
 namespace {
 struct Sse2Vec
@@ -48,5 +50,7 @@ struct Sse2Vec
 
 const Kernels sse2Kernels = {&realForward<Sse2Vec>, &realInverse<Sse2Vec>};
 
-}}} // namespace signalsmith::stretch::fft
+}
+}
+} // namespace signalsmith::stretch::fft
 #endif

@@ -9,7 +9,8 @@
 
 #include "FftKernels.h"
 
-namespace signalsmith { namespace stretch {
+namespace signalsmith {
+namespace stretch {
 
 template <typename Sample>
 class RealFft
@@ -143,7 +144,8 @@ void RealFft<Sample>::forward(const Sample* time, Sample* re, Sample* im)
     const std::complex<Sample> e = (a + std::conj(b)) * Sample(0.5);
     const std::complex<Sample> o((a.imag() + b.imag()) * Sample(0.5), (b.real() - a.real()) * Sample(0.5));
     const std::complex<double> wd = mRealTwiddles[static_cast<size_t>(k)];
-    const std::complex<Sample> t = o * std::complex<Sample>(static_cast<Sample>(wd.real()), static_cast<Sample>(wd.imag()));
+    const std::complex<Sample> t =
+      o * std::complex<Sample>(static_cast<Sample>(wd.real()), static_cast<Sample>(wd.imag()));
     const std::complex<Sample> lo = e + t;
     const std::complex<Sample> hi = std::conj(e - t);
     re[k] = lo.real();
@@ -166,7 +168,8 @@ void RealFft<Sample>::inverse(const Sample* re, const Sample* im, Sample* time)
     const std::complex<Sample> b(re[half - k], im[half - k]);
     const std::complex<Sample> e = a + std::conj(b);
     const std::complex<double> wd = mRealTwiddles[static_cast<size_t>(k)];
-    const std::complex<Sample> o = (a - std::conj(b)) * std::complex<Sample>(static_cast<Sample>(wd.real()), static_cast<Sample>(-wd.imag()));
+    const std::complex<Sample> o =
+      (a - std::conj(b)) * std::complex<Sample>(static_cast<Sample>(wd.real()), static_cast<Sample>(-wd.imag()));
     const std::complex<Sample> io(-o.imag(), o.real());
     z[k] = std::conj(e + io);
     z[half - k] = std::conj(std::conj(e) + std::complex<Sample>(o.imag(), o.real()));
@@ -179,4 +182,5 @@ void RealFft<Sample>::inverse(const Sample* re, const Sample* im, Sample* time)
   }
 }
 
-}} // namespace signalsmith::stretch
+}
+} // namespace signalsmith::stretch

@@ -10,15 +10,16 @@
 
 #include "ResampleKernels.h"
 
-namespace signalsmith { namespace stretch {
+namespace signalsmith {
+namespace stretch {
 
 template <typename Sample>
 class SincInterpolator
 {
 public:
-  static constexpr int halfTaps = 20;          // taps on each side of the read position
+  static constexpr int halfTaps = 20; // taps on each side of the read position
   static constexpr int taps = 2 * halfTaps;
-  static constexpr int phases = 512;           // table rows per sample; between rows, linear interpolation
+  static constexpr int phases = 512; // table rows per sample; between rows, linear interpolation
   static_assert(taps % 8 == 0, "the kernels read whole vectors of taps");
 
   SincInterpolator()
@@ -53,7 +54,7 @@ public:
     for (int p = 0; p < phases; ++p)
       for (int j = 0; j < taps; ++j)
         mSlope[static_cast<size_t>(p * taps + j)] =
-            mTable[static_cast<size_t>((p + 1) * taps + j)] - mTable[static_cast<size_t>(p * taps + j)];
+          mTable[static_cast<size_t>((p + 1) * taps + j)] - mTable[static_cast<size_t>(p * taps + j)];
     if constexpr (std::is_same<Sample, float>::value)
       mRun = resample::selectRun();
   }
@@ -103,4 +104,5 @@ private:
   }
 };
 
-}} // namespace signalsmith::stretch
+}
+} // namespace signalsmith::stretch

@@ -1,16 +1,18 @@
 // AVX2 + FMA reader: 8 floats wide. Compiled with -mavx2 -mfma; only called when the CPU has both.
 #if defined(__x86_64__) || defined(__i386__)
-#if defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
-// Where the build did not pass -mavx2 -mfma (a cross toolchain naming its processor differently), ask GCC here.
-#pragma GCC target("avx2,fma")
-#endif
-#include <cmath>
-#include <immintrin.h>
+  #if defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+    // Where the build did not pass -mavx2 -mfma (a cross toolchain naming its processor differently), ask GCC here.
+    #pragma GCC target("avx2,fma")
+  #endif
+  #include <cmath>
+  #include <immintrin.h>
 
-#include "ResampleKernels.h"
-#include "ResampleKernels.inl"
+  #include "ResampleKernels.h"
+  #include "ResampleKernels.inl"
 
-namespace signalsmith { namespace stretch { namespace resample {
+namespace signalsmith {
+namespace stretch {
+namespace resample {
 
 namespace {
 struct Avx2Vec
@@ -31,5 +33,7 @@ struct Avx2Vec
 
 const RunFunction avx2Run = &run<Avx2Vec>;
 
-}}} // namespace signalsmith::stretch::resample
+}
+}
+} // namespace signalsmith::stretch::resample
 #endif

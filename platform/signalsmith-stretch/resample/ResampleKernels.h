@@ -6,14 +6,16 @@
 
 #include "../fft/FftKernels.h"
 
-namespace signalsmith { namespace stretch { namespace resample {
+namespace signalsmith {
+namespace stretch {
+namespace resample {
 
 struct Table
 {
   const float* rows;   // (phases + 1) rows of taps weights: row p for the offset p / phases
   const float* slopes; // phases rows: row p + 1 minus row p
   int phases;
-  int halfTaps;        // taps on each side of the read position; taps = 2 * halfTaps, a multiple of 8
+  int halfTaps; // taps on each side of the read position; taps = 2 * halfTaps, a multiple of 8
 };
 
 /** A read position in fixed point: whole samples and a 64-bit binary fraction, so that stepping by the
@@ -37,7 +39,8 @@ inline void advance(Position& position, const Position& step)
 
 /** out[i] = x read at fraction + i * step (exactly as advance() steps), i < count, where x points at the position's
  *  whole sample. Reads from halfTaps - 1 samples before the first position to halfTaps after the last. */
-using RunFunction = void (*)(const Table& table, const float* x, uint64_t fraction, Position step, int count, float* out);
+using RunFunction = void (*)(const Table& table, const float* x, uint64_t fraction, Position step, int count,
+                             float* out);
 
 RunFunction selectRun(fft::Isa isa = fft::Isa::best);
 
@@ -45,4 +48,6 @@ extern const RunFunction scalarRun;
 extern const RunFunction sse2Run; // only linked on x86
 extern const RunFunction avx2Run; // only linked on x86
 
-}}} // namespace signalsmith::stretch::resample
+}
+}
+} // namespace signalsmith::stretch::resample

@@ -3,7 +3,10 @@
 // vector traits struct (width, T, load, fmadd, mul, set1, horizontal sum). Included by one source
 // file per instruction set; never include it elsewhere.
 
-namespace signalsmith { namespace stretch { namespace resample { namespace {
+namespace signalsmith {
+namespace stretch {
+namespace resample {
+namespace {
 
 template <class V>
 void run(const Table& table, const float* x, uint64_t fraction, Position step, int count, float* out)
@@ -33,4 +36,7 @@ void run(const Table& table, const float* x, uint64_t fraction, Position step, i
   }
 }
 
-}}}} // namespace signalsmith::stretch::resample::(anonymous)
+}
+}
+}
+} // namespace signalsmith::stretch::resample::(anonymous)

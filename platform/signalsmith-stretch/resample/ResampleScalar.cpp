@@ -4,7 +4,9 @@
 #include "ResampleKernels.h"
 #include "ResampleKernels.inl"
 
-namespace signalsmith { namespace stretch { namespace resample {
+namespace signalsmith {
+namespace stretch {
+namespace resample {
 
 namespace {
 struct ScalarVec
@@ -47,7 +49,9 @@ const RunFunction scalarRun = &run<ScalarVec>;
 RunFunction selectRun(fft::Isa isa)
 {
   if (isa == fft::Isa::best || !fft::isaSupported(isa))
-    isa = fft::isaSupported(fft::Isa::avx2) ? fft::Isa::avx2 : fft::isaSupported(fft::Isa::sse2) ? fft::Isa::sse2 : fft::Isa::scalar;
+    isa = fft::isaSupported(fft::Isa::avx2)   ? fft::Isa::avx2
+          : fft::isaSupported(fft::Isa::sse2) ? fft::Isa::sse2
+                                              : fft::Isa::scalar;
 #if defined(__x86_64__) || defined(__i386__)
   if (isa == fft::Isa::avx2)
     return avx2Run;
@@ -57,4 +61,6 @@ RunFunction selectRun(fft::Isa isa)
   return scalarRun;
 }
 
-}}} // namespace signalsmith::stretch::resample
+}
+}
+} // namespace signalsmith::stretch::resample

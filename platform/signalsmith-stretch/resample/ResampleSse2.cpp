@@ -1,12 +1,14 @@
 // SSE2 reader: 4 floats wide, every x86-64 CPU.
 #if defined(__x86_64__) || defined(__i386__)
-#include <cmath>
-#include <emmintrin.h>
+  #include <cmath>
+  #include <emmintrin.h>
 
-#include "ResampleKernels.h"
-#include "ResampleKernels.inl"
+  #include "ResampleKernels.h"
+  #include "ResampleKernels.inl"
 
-namespace signalsmith { namespace stretch { namespace resample {
+namespace signalsmith {
+namespace stretch {
+namespace resample {
 
 namespace {
 struct Sse2Vec
@@ -26,5 +28,7 @@ struct Sse2Vec
 
 const RunFunction sse2Run = &run<Sse2Vec>;
 
-}}} // namespace signalsmith::stretch::resample
+}
+}
+} // namespace signalsmith::stretch::resample
 #endif

@@ -2,8 +2,7 @@
 
 #include "IPlugAAX.h"
 
-namespace
-{
+namespace {
 iplug::IPlugAAX* PlugOf(const aaxsim::SimInstance* pInstance)
 {
   return pInstance ? dynamic_cast<iplug::IPlugAAX*>(pInstance->Effect()) : nullptr;
@@ -70,7 +69,10 @@ int AAXPluginDriver::Latency() const
   return latency;
 }
 
-std::vector<uint8_t> AAXPluginDriver::SaveState() { return mInstance ? mInstance->SaveChunk() : std::vector<uint8_t>(); }
+std::vector<uint8_t> AAXPluginDriver::SaveState()
+{
+  return mInstance ? mInstance->SaveChunk() : std::vector<uint8_t>();
+}
 
 bool AAXPluginDriver::RestoreState(const std::vector<uint8_t>& state)
 {

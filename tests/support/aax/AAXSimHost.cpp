@@ -5,10 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace aaxsim
-{
-namespace
-{
+namespace aaxsim {
+namespace {
 std::string Quote(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
 std::string Number(double value)
@@ -269,7 +267,8 @@ AAX_CBoolean SimPropertyMap::GetProperty(AAX_EProperty property, AAX_CPropertyVa
 
 AAX_Result SimPropertyMap::AddProperty(AAX_EProperty property, AAX_CPropertyValue value)
 {
-  const AAX_Result result = mHost.Check("PropertyMap.AddProperty", mOwner + "," + std::to_string(property) + "," + std::to_string(value));
+  const AAX_Result result =
+    mHost.Check("PropertyMap.AddProperty", mOwner + "," + std::to_string(property) + "," + std::to_string(value));
   if (result == AAX_SUCCESS)
     mValues[property] = value;
   return result;
@@ -297,16 +296,25 @@ AAX_Result SimComponentDescriptor::AddField(const std::string& method, const std
   return result;
 }
 
-AAX_Result SimComponentDescriptor::AddAudioIn(AAX_CFieldIndex index) { return AddField("AddAudioIn", std::to_string(index), Field{Field::kAudioIn, index}); }
+AAX_Result SimComponentDescriptor::AddAudioIn(AAX_CFieldIndex index)
+{
+  return AddField("AddAudioIn", std::to_string(index), Field{Field::kAudioIn, index});
+}
 
-AAX_Result SimComponentDescriptor::AddAudioOut(AAX_CFieldIndex index) { return AddField("AddAudioOut", std::to_string(index), Field{Field::kAudioOut, index}); }
+AAX_Result SimComponentDescriptor::AddAudioOut(AAX_CFieldIndex index)
+{
+  return AddField("AddAudioOut", std::to_string(index), Field{Field::kAudioOut, index});
+}
 
 AAX_Result SimComponentDescriptor::AddAudioBufferLength(AAX_CFieldIndex index)
 {
   return AddField("AddAudioBufferLength", std::to_string(index), Field{Field::kBufferLength, index});
 }
 
-AAX_Result SimComponentDescriptor::AddSideChainIn(AAX_CFieldIndex index) { return AddField("AddSideChainIn", std::to_string(index), Field{Field::kSideChain, index}); }
+AAX_Result SimComponentDescriptor::AddSideChainIn(AAX_CFieldIndex index)
+{
+  return AddField("AddSideChainIn", std::to_string(index), Field{Field::kSideChain, index});
+}
 
 AAX_Result SimComponentDescriptor::AddMeters(AAX_CFieldIndex index, const AAX_CTypeID*, uint32_t meterCount)
 {
@@ -320,23 +328,28 @@ AAX_Result SimComponentDescriptor::AddAuxOutputStem(AAX_CFieldIndex index, int32
   Field field{Field::kAuxOutputStem, index};
   field.stemFormat = stemFormat;
   field.name = pName ? pName : "";
-  return AddField("AddAuxOutputStem", std::to_string(index) + "," + Hex(static_cast<uint32_t>(stemFormat)) + "," + Quote(pName), field);
+  return AddField("AddAuxOutputStem",
+                  std::to_string(index) + "," + Hex(static_cast<uint32_t>(stemFormat)) + "," + Quote(pName), field);
 }
 
-AAX_Result SimComponentDescriptor::AddMIDINode(AAX_CFieldIndex index, AAX_EMIDINodeType nodeType, const char* pName, uint32_t channelMask)
+AAX_Result SimComponentDescriptor::AddMIDINode(AAX_CFieldIndex index, AAX_EMIDINodeType nodeType, const char* pName,
+                                               uint32_t channelMask)
 {
   Field field{Field::kMIDINode, index};
   field.nodeType = nodeType;
   field.name = pName ? pName : "";
   field.mask = channelMask;
-  return AddField("AddMIDINode", std::to_string(index) + "," + std::to_string(nodeType) + "," + Quote(pName) + "," + Hex(channelMask), field);
+  return AddField("AddMIDINode",
+                  std::to_string(index) + "," + std::to_string(nodeType) + "," + Quote(pName) + "," + Hex(channelMask),
+                  field);
 }
 
 AAX_Result SimComponentDescriptor::AddPrivateData(AAX_CFieldIndex index, int32_t dataSize, uint32_t options)
 {
   Field field{Field::kPrivateData, index};
   field.dataSize = dataSize;
-  return AddField("AddPrivateData", std::to_string(index) + "," + std::to_string(dataSize) + "," + std::to_string(options), field);
+  return AddField("AddPrivateData",
+                  std::to_string(index) + "," + std::to_string(dataSize) + "," + std::to_string(options), field);
 }
 
 AAX_IPropertyMap* SimComponentDescriptor::NewPropertyMap()
@@ -417,7 +430,10 @@ AAX_IPropertyMap* SimEffectDescriptor::NewPropertyMap()
   return mPropertyMaps.back().get();
 }
 
-AAX_Result SimEffectDescriptor::SetProperties(AAX_IPropertyMap*) { return mHost.Check("EffectDescriptor.SetProperties", ""); }
+AAX_Result SimEffectDescriptor::SetProperties(AAX_IPropertyMap*)
+{
+  return mHost.Check("EffectDescriptor.SetProperties", "");
+}
 
 AAX_CProcPtr SimEffectDescriptor::ProcPtr(AAX_CProcPtrID procID) const
 {
@@ -430,7 +446,10 @@ AAXCreateEffectParametersProc SimEffectDescriptor::CreateEffectParameters() cons
   return reinterpret_cast<AAXCreateEffectParametersProc>(ProcPtr(kAAX_ProcPtrID_Create_EffectParameters));
 }
 
-AAXCreateEffectGUIProc SimEffectDescriptor::CreateEffectGUI() const { return reinterpret_cast<AAXCreateEffectGUIProc>(ProcPtr(kAAX_ProcPtrID_Create_EffectGUI)); }
+AAXCreateEffectGUIProc SimEffectDescriptor::CreateEffectGUI() const
+{
+  return reinterpret_cast<AAXCreateEffectGUIProc>(ProcPtr(kAAX_ProcPtrID_Create_EffectGUI));
+}
 
 // ---- Nodes and view container
 
@@ -485,11 +504,12 @@ AAX_Result SimViewContainer::HandleParameterMouseUp(AAX_CParamID paramID, uint32
 // ---- SimInstance
 
 SimInstance::SimInstance(const SimEffectDescriptor& effect, int componentIndex)
-: SimInstance(effect.CreateEffectParameters() ? effect.CreateEffectParameters()() : nullptr, *effect.Components().at(static_cast<size_t>(componentIndex)))
-{
-}
+: SimInstance(effect.CreateEffectParameters() ? effect.CreateEffectParameters()() : nullptr,
+              *effect.Components().at(static_cast<size_t>(componentIndex)))
+{}
 
-SimInstance::SimInstance(AAX_IEffectParameters* pEffect, const SimComponentDescriptor& component) : mEffect(pEffect), mComponent(component)
+SimInstance::SimInstance(AAX_IEffectParameters* pEffect, const SimComponentDescriptor& component)
+: mEffect(pEffect), mComponent(component)
 {
   if (!mEffect)
     throw std::runtime_error("the effect's creation procedure gave no object");
@@ -635,7 +655,8 @@ std::vector<uint8_t> SimInstance::SaveChunk(AAX_Result* pResult)
   int32_t numChunks = 0;
   AAX_CTypeID chunkID = 0;
   uint32_t size = 0;
-  if ((result = mEffect->GetNumberOfChunks(&numChunks)) == AAX_SUCCESS && numChunks > 0 && (result = mEffect->GetChunkIDFromIndex(0, &chunkID)) == AAX_SUCCESS &&
+  if ((result = mEffect->GetNumberOfChunks(&numChunks)) == AAX_SUCCESS && numChunks > 0 &&
+      (result = mEffect->GetChunkIDFromIndex(0, &chunkID)) == AAX_SUCCESS &&
       (result = mEffect->GetChunkSize(chunkID, &size)) == AAX_SUCCESS)
   {
     record.assign(RecordBytes(size), 0);
@@ -667,7 +688,8 @@ AAX_Result SimInstance::LoadChunk(const std::vector<uint8_t>& chunk)
 bool SimInstance::CompareChunk(const std::vector<uint8_t>& chunk, AAX_Result* pResult)
 {
   AAX_CBoolean isEqual = 0;
-  const AAX_Result result = mEffect->CompareActiveChunk(reinterpret_cast<const AAX_SPlugInChunk*>(chunk.data()), &isEqual);
+  const AAX_Result result =
+    mEffect->CompareActiveChunk(reinterpret_cast<const AAX_SPlugInChunk*>(chunk.data()), &isEqual);
   if (pResult)
     *pResult = result;
   return isEqual != 0;
@@ -768,7 +790,8 @@ AAX_Result SimInstance::UnregisterParameter(AAX_CParamID paramID)
 {
   mLog.Add("Automation.UnregisterParameter", Quote(paramID), AAX_SUCCESS);
   std::lock_guard<std::mutex> lock(mMutex);
-  mRegistered.erase(std::remove(mRegistered.begin(), mRegistered.end(), std::string(paramID ? paramID : "")), mRegistered.end());
+  mRegistered.erase(std::remove(mRegistered.begin(), mRegistered.end(), std::string(paramID ? paramID : "")),
+                    mRegistered.end());
   return AAX_SUCCESS;
 }
 
@@ -812,7 +835,8 @@ AAX_Result SimInstance::PostReleaseRequest(AAX_CParamID paramID)
 
 // ---- SimEditor
 
-SimEditor::SimEditor(AAXCreateEffectGUIProc create, SimInstance& instance) : mGUI(create ? create() : nullptr), mInstance(instance)
+SimEditor::SimEditor(AAXCreateEffectGUIProc create, SimInstance& instance)
+: mGUI(create ? create() : nullptr), mInstance(instance)
 {
   if (!mGUI)
     throw std::runtime_error("the effect's editor procedure gave no object");

@@ -29,8 +29,7 @@
 #include "AAX_IViewContainer.h"
 #include "ACFAPI.h"
 
-namespace aaxsim
-{
+namespace aaxsim {
 
 /** One call on a host object: "Object.Method", its arguments as text and the result it gave. */
 struct Call
@@ -62,10 +61,10 @@ struct Fault
 {
   enum Kind
   {
-    kResult,       // returns `code` (calls that return an object return null instead)
-    kNull,         // returns null (for calls that return an object)
-    kThrowStd,     // throws std::runtime_error(`what`)
-    kThrowUnknown  // throws an int
+    kResult,      // returns `code` (calls that return an object return null instead)
+    kNull,        // returns null (for calls that return an object)
+    kThrowStd,    // throws std::runtime_error(`what`)
+    kThrowUnknown // throws an int
   };
   Kind kind = kResult;
   AAX_Result code = AAX_ERROR_NULL_OBJECT;
@@ -151,7 +150,8 @@ public:
   AAX_Result AddSideChainIn(AAX_CFieldIndex index) override;
   AAX_Result AddMeters(AAX_CFieldIndex index, const AAX_CTypeID* pMeterIDs, uint32_t meterCount) override;
   AAX_Result AddAuxOutputStem(AAX_CFieldIndex index, int32_t stemFormat, const char* pName) override;
-  AAX_Result AddMIDINode(AAX_CFieldIndex index, AAX_EMIDINodeType nodeType, const char* pName, uint32_t channelMask) override;
+  AAX_Result AddMIDINode(AAX_CFieldIndex index, AAX_EMIDINodeType nodeType, const char* pName,
+                         uint32_t channelMask) override;
   AAX_Result AddPrivateData(AAX_CFieldIndex index, int32_t dataSize, uint32_t options) override;
   AAX_IPropertyMap* NewPropertyMap() override;
   AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* pProperties) override;

@@ -9,8 +9,7 @@
 
 #include "AAXSimHost.h"
 
-namespace aaxsim
-{
+namespace aaxsim {
 
 /** The method names (with arguments) of the log's calls on one object ("Collection", "EffectDescriptor"), in order. */
 inline std::vector<std::string> CallsOn(SimHost& host, const std::string& object)
@@ -43,11 +42,13 @@ inline void ExpectKELVOIdentity(SimHost& host)
 
   // The collection's operations in the order of their first use, and the descriptor's.
   EXPECT_EQ(CallsOn(host, "Collection"),
-            (std::vector<std::string>{"NewDescriptor", "AddPackageName \"KELVO\"", "AddPackageName \"KELVO\"", "AddEffect \"com.Corvane.aax.KELVO\"",
-                                      "SetManufacturerName \"Crvn\"", "SetPackageVersion 0x10000"}));
+            (std::vector<std::string>{"NewDescriptor", "AddPackageName \"KELVO\"", "AddPackageName \"KELVO\"",
+                                      "AddEffect \"com.Corvane.aax.KELVO\"", "SetManufacturerName \"Crvn\"",
+                                      "SetPackageVersion 0x10000"}));
   EXPECT_EQ(CallsOn(host, "EffectDescriptor"),
-            (std::vector<std::string>{"AddName \"KELVO\"", "AddName \"KELVO\"", "AddCategory 0x200", "NewComponentDescriptor", "AddComponent 0",
-                                      "NewComponentDescriptor", "AddComponent 1", "AddProcPtr 0", "AddProcPtr 1"}));
+            (std::vector<std::string>{"AddName \"KELVO\"", "AddName \"KELVO\"", "AddCategory 0x200",
+                                      "NewComponentDescriptor", "AddComponent 0", "NewComponentDescriptor",
+                                      "AddComponent 1", "AddProcPtr 0", "AddProcPtr 1"}));
 }
 
 /** Two components, mono in then stereo in, each stereo out with its type ids, and no node but the transport. */
@@ -71,7 +72,8 @@ inline void ExpectKELVOComponents(SimHost& host)
     EXPECT_EQ(properties.Get(AAX_eProperty_InputStemFormat), rows[i].input);
     EXPECT_EQ(properties.Get(AAX_eProperty_OutputStemFormat), AAX_eStemFormat_Stereo);
     EXPECT_EQ(FourCCText(static_cast<AAX_CTypeID>(properties.Get(AAX_eProperty_PlugInID_Native))), rows[i].nativeID);
-    EXPECT_EQ(FourCCText(static_cast<AAX_CTypeID>(properties.Get(AAX_eProperty_PlugInID_AudioSuite))), rows[i].audioSuiteID);
+    EXPECT_EQ(FourCCText(static_cast<AAX_CTypeID>(properties.Get(AAX_eProperty_PlugInID_AudioSuite))),
+              rows[i].audioSuiteID);
     EXPECT_EQ(FourCCText(static_cast<AAX_CTypeID>(properties.Get(AAX_eProperty_ManufacturerID))), "Crvn");
     EXPECT_EQ(FourCCText(static_cast<AAX_CTypeID>(properties.Get(AAX_eProperty_ProductID))), "KlVo");
     EXPECT_EQ(properties.Get(AAX_eProperty_CanBypass), 1);

@@ -4,8 +4,7 @@
 
 #include "IPlugStructs.h"
 
-namespace
-{
+namespace {
 /** What a host's own bypass puts out: the input without delay, a single input on both sides. */
 template <class T>
 void CopyThrough(const T* const* inputs, T* const* outputs, int nInputs, size_t nFrames)

@@ -34,8 +34,8 @@ bool Vst3PluginDriver::SetUp(double sampleRate, int nInputs, int maxBlockSize, S
     return false;
   mSetUp = true;
   mNumInputs = nInputs;
-  return mPlugin->SetBusArrangement(nInputs, 2) && mPlugin->Setup(sampleRate, maxBlockSize, sampleSize == SampleSize::k64) &&
-         mPlugin->Start();
+  return mPlugin->SetBusArrangement(nInputs, 2) &&
+         mPlugin->Setup(sampleRate, maxBlockSize, sampleSize == SampleSize::k64) && mPlugin->Start();
 }
 
 // The plug-in's parameters have their index as identifier.

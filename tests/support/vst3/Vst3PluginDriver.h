@@ -18,8 +18,7 @@ public:
   /** Makes its instances from a module that outlives the driver. */
   explicit Vst3PluginDriver(kelvo::host::Vst3Module& module, std::string hostName = "kelvo-host")
   : mModule(&module), mHostName(std::move(hostName))
-  {
-  }
+  {}
   ~Vst3PluginDriver() override;
 
   std::string Format() const override { return "VST3"; }

@@ -30,20 +30,17 @@ void IBSwitchControl::OnMouseDown(float /*x*/, float /*y*/, const IMouseMod& /*m
 
 // IBKnobControl
 
-IBKnobControl::IBKnobControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx, EDirection direction, double gearing)
+IBKnobControl::IBKnobControl(const IRECT& bounds, const IBitmap& bitmap, int paramIdx, EDirection direction,
+                             double gearing)
 : IKnobControlBase(bounds.GetCentredInside(bitmap), paramIdx, direction, gearing), IBitmapBase(bitmap)
-{
-}
+{}
 
-IBKnobControl::IBKnobControl(float x, float y, const IBitmap& bitmap, int paramIdx, EDirection direction, double gearing)
+IBKnobControl::IBKnobControl(float x, float y, const IBitmap& bitmap, int paramIdx, EDirection direction,
+                             double gearing)
 : IBKnobControl(IRECT(x, y, bitmap), bitmap, paramIdx, direction, gearing)
-{
-}
+{}
 
-void IBKnobControl::Draw(IGraphics& g)
-{
-  g.DrawBitmap(mBitmap, mRECT, mBitmap.FrameForValue(GetValue()), &mBlend);
-}
+void IBKnobControl::Draw(IGraphics& g) { g.DrawBitmap(mBitmap, mRECT, mBitmap.FrameForValue(GetValue()), &mBlend); }
 
 void IBKnobControl::OnRescale()
 {
@@ -57,8 +54,7 @@ ICornerResizerControl::ICornerResizerControl(const IRECT& graphicsBounds, float 
                                              const IColor& mouseOverColor, const IColor& dragColor)
 : IControl(graphicsBounds.GetFromBRHC(size, size)), mSize(size), mInitialColor(color), mMouseOverColor(mouseOverColor),
   mDragColor(dragColor)
-{
-}
+{}
 
 void ICornerResizerControl::Draw(IGraphics& g) { g.FillRect(GetCurrentColor(), mRECT); }
 

@@ -10,9 +10,10 @@ BEGIN_IGRAPHICS_NAMESPACE
 
 float Overlap(float a0, float a1, float b0, float b1) { return std::max(0.f, std::min(a1, b1) - std::max(a0, b0)); }
 
-BitmapResampler::BitmapResampler(const uint32_t* pixels, size_t stride, int x0, int y0, int x1, int y1, float originX, float originY, float r,
-                                 int xs, int xe, int ys, int ye)
-: mPixels(pixels), mStride(stride), mX0(x0), mY0(y0), mXs(xs), mYs(ys), mColumns(static_cast<size_t>(xe - xs)), mRows(static_cast<size_t>(ye - ys))
+BitmapResampler::BitmapResampler(const uint32_t* pixels, size_t stride, int x0, int y0, int x1, int y1, float originX,
+                                 float originY, float r, int xs, int xe, int ys, int ye)
+: mPixels(pixels), mStride(stride), mX0(x0), mY0(y0), mXs(xs), mYs(ys), mColumns(static_cast<size_t>(xe - xs)),
+  mRows(static_cast<size_t>(ye - ys))
 {
   for (int x = xs; x < xe; ++x)
     MakeTaps((static_cast<float>(x) + 0.5f - originX) * r, r, x1 - x0, mColumns[static_cast<size_t>(x - xs)]);
@@ -53,7 +54,8 @@ void BitmapResampler::Sample(int x, int y, float (&color)[4]) const
   float sum[4] = {0.f, 0.f, 0.f, 0.f};
   for (int j = row.first; j < row.first + row.count; ++j)
   {
-    const uint32_t* line = mPixels + static_cast<size_t>(mY0 + mIndices[static_cast<size_t>(j)]) * mStride + static_cast<size_t>(mX0);
+    const uint32_t* line =
+      mPixels + static_cast<size_t>(mY0 + mIndices[static_cast<size_t>(j)]) * mStride + static_cast<size_t>(mX0);
     const float wy = mWeights[static_cast<size_t>(j)];
     for (int i = column.first; i < column.first + column.count; ++i)
     {

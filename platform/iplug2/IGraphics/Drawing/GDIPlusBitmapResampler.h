@@ -21,8 +21,8 @@ float Overlap(float a0, float a1, float b0, float b1);
 class BitmapResampler
 {
 public:
-  BitmapResampler(const uint32_t* pixels, size_t stride, int x0, int y0, int x1, int y1, float originX, float originY, float r, int xs,
-                  int xe, int ys, int ye);
+  BitmapResampler(const uint32_t* pixels, size_t stride, int x0, int y0, int x1, int y1, float originX, float originY,
+                  float r, int xs, int xe, int ys, int ye);
 
   /** The filtered colour at device pixel (x, y) inside the range given at construction: premultiplied alpha, red,
    *  green and blue, 0 to 1. */

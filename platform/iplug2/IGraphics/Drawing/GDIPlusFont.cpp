@@ -5,13 +5,13 @@
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
-namespace
-{
+namespace {
 uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 int16_t ReadS16(const unsigned char* p) { return static_cast<int16_t>(ReadU16(p)); }
 uint32_t ReadU32(const unsigned char* p)
 {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 float FixedToFloat(const FIXED& f) { return static_cast<float>(f.value) + static_cast<float>(f.fract) / 65536.f; }
@@ -108,12 +108,14 @@ void IGraphicsGDIPlus::Font::ReadOutline(const std::vector<unsigned char>& buffe
         for (size_t i = 0; i + 1 < pts.size(); ++i)
         {
           const OutlinePoint control = pts[i];
-          const OutlinePoint to = (i + 2 == pts.size()) ? pts[i + 1] : OutlinePoint{0.5f * (pts[i].x + pts[i + 1].x), 0.5f * (pts[i].y + pts[i + 1].y)};
+          const OutlinePoint to = (i + 2 == pts.size())
+                                    ? pts[i + 1]
+                                    : OutlinePoint{0.5f * (pts[i].x + pts[i + 1].x), 0.5f * (pts[i].y + pts[i + 1].y)};
           for (int k = 1; k <= kCurveSteps; ++k)
           {
             const float t = static_cast<float>(k) / kCurveSteps, u = 1.f - t;
             contour.push_back(OutlinePoint{u * u * current.x + 2.f * u * t * control.x + t * t * to.x,
-                                    u * u * current.y + 2.f * u * t * control.y + t * t * to.y});
+                                           u * u * current.y + 2.f * u * t * control.y + t * t * to.y});
           }
           current = to;
         }
@@ -126,8 +128,9 @@ void IGraphicsGDIPlus::Font::ReadOutline(const std::vector<unsigned char>& buffe
           for (int k = 1; k <= kCurveSteps; ++k)
           {
             const float t = static_cast<float>(k) / kCurveSteps, u = 1.f - t;
-            contour.push_back(OutlinePoint{u * u * u * current.x + 3.f * u * u * t * c1.x + 3.f * u * t * t * c2.x + t * t * t * to.x,
-                                    u * u * u * current.y + 3.f * u * u * t * c1.y + 3.f * u * t * t * c2.y + t * t * t * to.y});
+            contour.push_back(
+              OutlinePoint{u * u * u * current.x + 3.f * u * u * t * c1.x + 3.f * u * t * t * c2.x + t * t * t * to.x,
+                           u * u * u * current.y + 3.f * u * u * t * c1.y + 3.f * u * t * t * c2.y + t * t * t * to.y});
           }
           current = to;
         }

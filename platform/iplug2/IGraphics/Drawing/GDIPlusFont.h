@@ -35,7 +35,7 @@ public:
   struct Glyph
   {
     std::vector<std::vector<OutlinePoint>> contours; // closed polygons, em units, y up
-    float advance = 0.f;                      // em units
+    float advance = 0.f;                             // em units
   };
 
   Font() = default;
@@ -59,8 +59,8 @@ public:
     Gdiplus::PrivateFontCollection collection;
     INT found = 0;
     Gdiplus::FontFamily family;
-    if (collection.AddMemoryFont(mBytes.data(), dataSize) != Gdiplus::Ok || collection.GetFamilies(1, &family, &found) != Gdiplus::Ok ||
-        found != 1)
+    if (collection.AddMemoryFont(mBytes.data(), dataSize) != Gdiplus::Ok ||
+        collection.GetFamilies(1, &family, &found) != Gdiplus::Ok || found != 1)
       return false;
     WCHAR name[LF_FACESIZE] = {};
     family.GetFamilyName(name);
@@ -124,8 +124,9 @@ private:
   // The font at a height of one em in pixels, so that outlines and advances come in em units.
   bool CreateAtEmSize()
   {
-    mHFont = CreateFontW(-mMetrics.unitsPerEm, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
-                         CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, mFamilyName.c_str());
+    mHFont =
+      CreateFontW(-mMetrics.unitsPerEm, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                  CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, mFamilyName.c_str());
     return mHFont != nullptr;
   }
 

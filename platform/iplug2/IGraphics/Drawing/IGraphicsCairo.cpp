@@ -12,8 +12,7 @@
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
-namespace
-{
+namespace {
 // One FreeType library for the process. Cairo may keep a font face (and so its FreeType face) alive in
 // its caches after the back-end that loaded it is gone, so the library is never torn down; creating and
 // releasing faces is serialised because a FreeType library is not thread-safe.
@@ -56,9 +55,9 @@ class CairoBitmap : public APIBitmap
 {
 public:
   CairoBitmap(cairo_surface_t* pSurface, float scale)
-  : APIBitmap(cairo_image_surface_get_width(pSurface), cairo_image_surface_get_height(pSurface), scale), mSurface(pSurface)
-  {
-  }
+  : APIBitmap(cairo_image_surface_get_width(pSurface), cairo_image_surface_get_height(pSurface), scale),
+    mSurface(pSurface)
+  {}
   ~CairoBitmap() override { cairo_surface_destroy(mSurface); }
   cairo_surface_t* GetSurface() const { return mSurface; }
 
@@ -98,17 +97,27 @@ cairo_operator_t CairoOperator(const IBlend* pBlend)
 {
   switch (BlendMethod(pBlend))
   {
-    case EBlend::SrcIn: return CAIRO_OPERATOR_IN;
-    case EBlend::SrcOut: return CAIRO_OPERATOR_OUT;
-    case EBlend::SrcAtop: return CAIRO_OPERATOR_ATOP;
-    case EBlend::DstOver: return CAIRO_OPERATOR_DEST_OVER;
-    case EBlend::DstIn: return CAIRO_OPERATOR_DEST_IN;
-    case EBlend::DstOut: return CAIRO_OPERATOR_DEST_OUT;
-    case EBlend::DstAtop: return CAIRO_OPERATOR_DEST_ATOP;
-    case EBlend::Add: return CAIRO_OPERATOR_ADD;
-    case EBlend::XOR: return CAIRO_OPERATOR_XOR;
+    case EBlend::SrcIn:
+      return CAIRO_OPERATOR_IN;
+    case EBlend::SrcOut:
+      return CAIRO_OPERATOR_OUT;
+    case EBlend::SrcAtop:
+      return CAIRO_OPERATOR_ATOP;
+    case EBlend::DstOver:
+      return CAIRO_OPERATOR_DEST_OVER;
+    case EBlend::DstIn:
+      return CAIRO_OPERATOR_DEST_IN;
+    case EBlend::DstOut:
+      return CAIRO_OPERATOR_DEST_OUT;
+    case EBlend::DstAtop:
+      return CAIRO_OPERATOR_DEST_ATOP;
+    case EBlend::Add:
+      return CAIRO_OPERATOR_ADD;
+    case EBlend::XOR:
+      return CAIRO_OPERATOR_XOR;
     case EBlend::SrcOver:
-    default: return CAIRO_OPERATOR_OVER;
+    default:
+      return CAIRO_OPERATOR_OVER;
   }
 }
 
@@ -176,11 +185,12 @@ bool IGraphicsCairo::LoadFont(const char* fontID, const void* pFontData, int dat
   if (!CStringHasContents(fontID) || !pFontData || dataSize <= 0)
     return false;
   auto* pData = new FontFaceData();
-  pData->bytes.assign(static_cast<const unsigned char*>(pFontData), static_cast<const unsigned char*>(pFontData) + dataSize);
+  pData->bytes.assign(static_cast<const unsigned char*>(pFontData),
+                      static_cast<const unsigned char*>(pFontData) + dataSize);
   {
     std::lock_guard<std::mutex> lock(FreeTypeMutex());
-    if (!FreeTypeLibrary() ||
-        FT_New_Memory_Face(FreeTypeLibrary(), pData->bytes.data(), static_cast<FT_Long>(pData->bytes.size()), 0, &pData->face) != 0)
+    if (!FreeTypeLibrary() || FT_New_Memory_Face(FreeTypeLibrary(), pData->bytes.data(),
+                                                 static_cast<FT_Long>(pData->bytes.size()), 0, &pData->face) != 0)
     {
       delete pData;
       return false;
@@ -273,7 +283,8 @@ void IGraphicsCairo::Clear(const IRECT& bounds)
   cairo_restore(mContext);
 }
 
-void IGraphicsCairo::DrawBitmap(const APIBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* pBlend)
+void IGraphicsCairo::DrawBitmap(const APIBitmap& bitmap, const IRECT& dest, float srcX, float srcY,
+                                const IBlend* pBlend)
 {
   if (!mContext || dest.Empty())
     return;
@@ -316,7 +327,8 @@ void IGraphicsCairo::FillRect(const IColor& color, const IRECT& bounds, const IB
   cairo_restore(mContext);
 }
 
-void IGraphicsCairo::PrepareText(const IText& text, const char* str, const IRECT& bounds, double& x, double& y, double& advance)
+void IGraphicsCairo::PrepareText(const IText& text, const char* str, const IRECT& bounds, double& x, double& y,
+                                 double& advance)
 {
   auto it = mFonts.find(text.mFont);
   if (it != mFonts.end())
@@ -333,15 +345,27 @@ void IGraphicsCairo::PrepareText(const IText& text, const char* str, const IRECT
 
   switch (text.mAlign)
   {
-    case EAlign::Near: x = bounds.L; break;
-    case EAlign::Center: x = bounds.MW() - 0.5 * advance; break;
-    case EAlign::Far: x = bounds.R - advance; break;
+    case EAlign::Near:
+      x = bounds.L;
+      break;
+    case EAlign::Center:
+      x = bounds.MW() - 0.5 * advance;
+      break;
+    case EAlign::Far:
+      x = bounds.R - advance;
+      break;
   }
   switch (text.mVAlign)
   {
-    case EVAlign::Top: y = bounds.T + fontExtents.ascent; break;
-    case EVAlign::Middle: y = bounds.MH() + 0.5 * (fontExtents.ascent - fontExtents.descent); break;
-    case EVAlign::Bottom: y = bounds.B - fontExtents.descent; break;
+    case EVAlign::Top:
+      y = bounds.T + fontExtents.ascent;
+      break;
+    case EVAlign::Middle:
+      y = bounds.MH() + 0.5 * (fontExtents.ascent - fontExtents.descent);
+      break;
+    case EVAlign::Bottom:
+      y = bounds.B - fontExtents.descent;
+      break;
   }
 }
 

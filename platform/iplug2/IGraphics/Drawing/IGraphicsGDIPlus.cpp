@@ -16,8 +16,7 @@
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
-namespace
-{
+namespace {
 // GDI+ runs while any back-end lives: started by the first, shut down after the last. It must never be started
 // from a library's entry point, so it is started here, on the thread that creates a surface.
 std::shared_ptr<void> AcquireGdiplus()
@@ -44,7 +43,9 @@ std::shared_ptr<void> AcquireGdiplus()
 class PixelBitmap : public APIBitmap
 {
 public:
-  PixelBitmap(int w, int h, float scale, std::vector<uint32_t>&& pixels) : APIBitmap(w, h, scale), mPixels(std::move(pixels)) {}
+  PixelBitmap(int w, int h, float scale, std::vector<uint32_t>&& pixels)
+  : APIBitmap(w, h, scale), mPixels(std::move(pixels))
+  {}
   const uint32_t* Pixels() const { return mPixels.data(); }
 
 private:
@@ -71,8 +72,8 @@ std::unique_ptr<APIBitmap> Decode(Gdiplus::Bitmap* pSource, float scale)
   data.Reserved = 0;
   Gdiplus::Rect all(0, 0, w, h);
   // Reading into our own buffer converts the pixels as they are read.
-  if (source->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB, &data) !=
-      Gdiplus::Ok)
+  if (source->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                       &data) != Gdiplus::Ok)
     return nullptr;
   source->UnlockBits(&data);
   return std::unique_ptr<APIBitmap>(new PixelBitmap(w, h, scale, std::move(pixels)));
@@ -195,8 +196,9 @@ IGraphicsGDIPlus::PixelRect IGraphicsGDIPlus::DeviceRectOut(const IRECT& bounds)
   // The tolerance keeps an edge that already lies on a pixel boundary (up to float error) where it is.
   constexpr double kTolerance = 1e-3;
   const double s = mBackingScale;
-  return PixelRect{static_cast<int>(std::floor(bounds.L * s + kTolerance)), static_cast<int>(std::floor(bounds.T * s + kTolerance)),
-                   static_cast<int>(std::ceil(bounds.R * s - kTolerance)), static_cast<int>(std::ceil(bounds.B * s - kTolerance))};
+  return PixelRect{
+    static_cast<int>(std::floor(bounds.L * s + kTolerance)), static_cast<int>(std::floor(bounds.T * s + kTolerance)),
+    static_cast<int>(std::ceil(bounds.R * s - kTolerance)), static_cast<int>(std::ceil(bounds.B * s - kTolerance))};
 }
 
 void IGraphicsGDIPlus::PushClip(const IRECT& bounds)
@@ -241,7 +243,8 @@ void IGraphicsGDIPlus::Blend(int x, int y, const float (&color)[4], float covera
   pixel = out;
 }
 
-void IGraphicsGDIPlus::DrawBitmap(const APIBitmap& bitmap, const IRECT& dest, float srcX, float srcY, const IBlend* pBlend)
+void IGraphicsGDIPlus::DrawBitmap(const APIBitmap& bitmap, const IRECT& dest, float srcX, float srcY,
+                                  const IBlend* pBlend)
 {
   if (mClips.empty() || dest.Empty())
     return;
@@ -252,8 +255,10 @@ void IGraphicsGDIPlus::DrawBitmap(const APIBitmap& bitmap, const IRECT& dest, fl
   // Only the frame's own pixels are sampled, their edges repeated outwards, so neighbouring frames never bleed in.
   const int x0 = static_cast<int>(std::max(0.0, std::floor(srcX * scale)));
   const int y0 = static_cast<int>(std::max(0.0, std::floor(srcY * scale)));
-  const int x1 = static_cast<int>(std::min(static_cast<double>(bitmap.GetWidth()), std::ceil((srcX + dest.W()) * scale)));
-  const int y1 = static_cast<int>(std::min(static_cast<double>(bitmap.GetHeight()), std::ceil((srcY + dest.H()) * scale)));
+  const int x1 =
+    static_cast<int>(std::min(static_cast<double>(bitmap.GetWidth()), std::ceil((srcX + dest.W()) * scale)));
+  const int y1 =
+    static_cast<int>(std::min(static_cast<double>(bitmap.GetHeight()), std::ceil((srcY + dest.H()) * scale)));
   if (x1 <= x0 || y1 <= y0)
     return;
 
@@ -265,12 +270,15 @@ void IGraphicsGDIPlus::DrawBitmap(const APIBitmap& bitmap, const IRECT& dest, fl
   // The destination rectangle clips with exact coverage at edges that fall inside a pixel.
   const float dl = dest.L * s, dt = dest.T * s, dr = dest.R * s, db = dest.B * s;
   const PixelRect& clip = CurrentClip();
-  const int xs = std::max(clip.l, static_cast<int>(std::floor(dl))), xe = std::min(clip.r, static_cast<int>(std::ceil(dr)));
-  const int ys = std::max(clip.t, static_cast<int>(std::floor(dt))), ye = std::min(clip.b, static_cast<int>(std::ceil(db)));
+  const int xs = std::max(clip.l, static_cast<int>(std::floor(dl))),
+            xe = std::min(clip.r, static_cast<int>(std::ceil(dr)));
+  const int ys = std::max(clip.t, static_cast<int>(std::floor(dt))),
+            ye = std::min(clip.b, static_cast<int>(std::ceil(db)));
   if (xe <= xs || ye <= ys)
     return;
 
-  const BitmapResampler resampler(image.Pixels(), static_cast<size_t>(bitmap.GetWidth()), x0, y0, x1, y1, originX, originY, r, xs, xe, ys, ye);
+  const BitmapResampler resampler(image.Pixels(), static_cast<size_t>(bitmap.GetWidth()), x0, y0, x1, y1, originX,
+                                  originY, r, xs, xe, ys, ye);
   const float weight = BlendWeight(pBlend);
   for (int y = ys; y < ye; ++y)
   {
@@ -294,12 +302,15 @@ void IGraphicsGDIPlus::FillRect(const IColor& color, const IRECT& bounds, const 
   const float l = bounds.L * s, t = bounds.T * s, r = bounds.R * s, b = bounds.B * s;
   const PixelRect& clip = CurrentClip();
   const float a = static_cast<float>(Clip(color.A, 0, 255)) / 255.f * BlendWeight(pBlend);
-  const float premultiplied[4] = {a, a * static_cast<float>(Clip(color.R, 0, 255)) / 255.f, a * static_cast<float>(Clip(color.G, 0, 255)) / 255.f,
+  const float premultiplied[4] = {a, a * static_cast<float>(Clip(color.R, 0, 255)) / 255.f,
+                                  a * static_cast<float>(Clip(color.G, 0, 255)) / 255.f,
                                   a * static_cast<float>(Clip(color.B, 0, 255)) / 255.f};
-  for (int y = std::max(clip.t, static_cast<int>(std::floor(t))); y < std::min(clip.b, static_cast<int>(std::ceil(b))); ++y)
+  for (int y = std::max(clip.t, static_cast<int>(std::floor(t))); y < std::min(clip.b, static_cast<int>(std::ceil(b)));
+       ++y)
   {
     const float coverageY = Overlap(static_cast<float>(y), static_cast<float>(y + 1), t, b);
-    for (int x = std::max(clip.l, static_cast<int>(std::floor(l))); x < std::min(clip.r, static_cast<int>(std::ceil(r))); ++x)
+    for (int x = std::max(clip.l, static_cast<int>(std::floor(l)));
+         x < std::min(clip.r, static_cast<int>(std::ceil(r))); ++x)
     {
       const float coverage = coverageY * Overlap(static_cast<float>(x), static_cast<float>(x + 1), l, r);
       if (coverage > 0.f)
@@ -350,15 +361,27 @@ bool IGraphicsGDIPlus::Layout(const IText& text, const char* str, const IRECT& b
 
   switch (text.mAlign)
   {
-    case EAlign::Near: layout.x = bounds.L; break;
-    case EAlign::Center: layout.x = bounds.MW() - 0.5f * layout.advance; break;
-    case EAlign::Far: layout.x = bounds.R - layout.advance; break;
+    case EAlign::Near:
+      layout.x = bounds.L;
+      break;
+    case EAlign::Center:
+      layout.x = bounds.MW() - 0.5f * layout.advance;
+      break;
+    case EAlign::Far:
+      layout.x = bounds.R - layout.advance;
+      break;
   }
   switch (text.mVAlign)
   {
-    case EVAlign::Top: layout.baseline = bounds.T + layout.ascent; break;
-    case EVAlign::Middle: layout.baseline = bounds.MH() + 0.5f * (layout.ascent - layout.descent); break;
-    case EVAlign::Bottom: layout.baseline = bounds.B - layout.descent; break;
+    case EVAlign::Top:
+      layout.baseline = bounds.T + layout.ascent;
+      break;
+    case EVAlign::Middle:
+      layout.baseline = bounds.MH() + 0.5f * (layout.ascent - layout.descent);
+      break;
+    case EVAlign::Bottom:
+      layout.baseline = bounds.B - layout.descent;
+      break;
   }
   return true;
 }
@@ -421,7 +444,8 @@ void IGraphicsGDIPlus::DrawText(const IText& text, const char* str, const IRECT&
     {
       const OutlinePoint& a = contour[k];
       const OutlinePoint& b = contour[(k + 1) % contour.size()];
-      grid.Line(a.x - static_cast<float>(left), a.y - static_cast<float>(gy), b.x - static_cast<float>(left), b.y - static_cast<float>(gy));
+      grid.Line(a.x - static_cast<float>(left), a.y - static_cast<float>(gy), b.x - static_cast<float>(left),
+                b.y - static_cast<float>(gy));
     }
 
   const float alpha = static_cast<float>(Clip(text.mFGColor.A, 0, 255)) / 255.f * BlendWeight(pBlend);
@@ -440,7 +464,8 @@ float IGraphicsGDIPlus::MeasureText(const IText& text, const char* str, IRECT& b
   TextLayout layout;
   if (!Layout(text, str, bounds, layout))
     return 0.f;
-  bounds = IRECT(layout.x, layout.baseline - layout.ascent, layout.x + layout.advance, layout.baseline + layout.descent);
+  bounds =
+    IRECT(layout.x, layout.baseline - layout.ascent, layout.x + layout.advance, layout.baseline + layout.descent);
   return layout.advance;
 }
 
@@ -448,7 +473,8 @@ IColor IGraphicsGDIPlus::GetPixel(int x, int y) const
 {
   if (mTargetPixels.empty() || x < 0 || y < 0 || x >= mTargetWidth || y >= mTargetHeight)
     return COLOR_TRANSPARENT;
-  return UnpremultipliedColor(mTargetPixels[static_cast<size_t>(y) * static_cast<size_t>(mTargetWidth) + static_cast<size_t>(x)]);
+  return UnpremultipliedColor(
+    mTargetPixels[static_cast<size_t>(y) * static_cast<size_t>(mTargetWidth) + static_cast<size_t>(x)]);
 }
 
 bool IGraphicsGDIPlus::WritePNG(const char* path) const

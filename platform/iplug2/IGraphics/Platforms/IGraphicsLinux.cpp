@@ -20,8 +20,7 @@
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
-namespace
-{
+namespace {
 // The menu the surface draws: rows of this height (points), text inset and a column for the check mark.
 constexpr float kMenuRowHeight = 18.f;
 constexpr float kMenuTextInset = 6.f;
@@ -88,7 +87,8 @@ IMouseMod ModFromState(unsigned int state, bool left, bool right)
 }
 
 // Keys are taken only while a value entry or menu is open; otherwise they go on to the host's window.
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
+constexpr long kEventMask =
+  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
 
 constexpr unsigned int kLeftButton = Button1;
 constexpr unsigned int kRightButton = Button3;
@@ -164,8 +164,7 @@ private:
 
 IGraphicsLinux::IGraphicsLinux(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
 : IGraphics(dlg, w, h, fps, scale, std::unique_ptr<IGraphicsBackend>(new IGraphicsCairo()))
-{
-}
+{}
 
 IGraphicsLinux::~IGraphicsLinux() { ClosePlatformWindow(); }
 
@@ -215,7 +214,8 @@ void* IGraphicsLinux::OpenPlatformWindow(void* pParent)
   // The XEmbed information that embedding hosts look for: protocol version 0, mapped.
   const Atom xembedInfo = XInternAtom(pDisplay, "_XEMBED_INFO", False);
   const long info[2] = {0, 1};
-  XChangeProperty(pDisplay, x->window, xembedInfo, xembedInfo, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(info), 2);
+  XChangeProperty(pDisplay, x->window, xembedInfo, xembedInfo, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(info), 2);
   XMapWindow(pDisplay, x->window);
 
   const Visual* pVisual = parentAttributes.visual;
@@ -225,7 +225,8 @@ void* IGraphicsLinux::OpenPlatformWindow(void* pParent)
   if (x->putImage)
     x->gc = XCreateGC(pDisplay, x->window, 0, nullptr);
   else
-    x->windowSurface = cairo_xlib_surface_create(pDisplay, x->window, parentAttributes.visual, static_cast<int>(w), static_cast<int>(h));
+    x->windowSurface =
+      cairo_xlib_surface_create(pDisplay, x->window, parentAttributes.visual, static_cast<int>(w), static_cast<int>(h));
   mX = std::move(x);
   PlatformResize();
 
@@ -320,19 +321,28 @@ void IGraphicsLinux::HandleXEvent(void* pXEvent)
                                        static_cast<unsigned short>(event.xexpose.width),
                                        static_cast<unsigned short>(event.xexpose.height)});
       break;
-    case ButtonPress: OnButtonPress(pXEvent); break;
-    case ButtonRelease: OnButtonRelease(pXEvent); break;
-    case MotionNotify: OnMotion(pXEvent); break;
+    case ButtonPress:
+      OnButtonPress(pXEvent);
+      break;
+    case ButtonRelease:
+      OnButtonRelease(pXEvent);
+      break;
+    case MotionNotify:
+      OnMotion(pXEvent);
+      break;
     case LeaveNotify:
       if (!mX->pressedButton)
         OnMouseOut();
       break;
-    case KeyPress: OnKeyPress(pXEvent); break;
+    case KeyPress:
+      OnKeyPress(pXEvent);
+      break;
     case DestroyNotify:
       if (event.xdestroywindow.window == mX->window)
         mX->windowDestroyed = true;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -372,7 +382,8 @@ void IGraphicsLinux::OnButtonPress(void* pXEvent)
   if (left)
   {
     doubleClick = mX->lastLeftPressValid && e.time - mX->lastLeftPressTime <= kDoubleClickMs &&
-                  std::abs(e.x - mX->lastLeftPressX) <= kDoubleClickDistancePx && std::abs(e.y - mX->lastLeftPressY) <= kDoubleClickDistancePx;
+                  std::abs(e.x - mX->lastLeftPressX) <= kDoubleClickDistancePx &&
+                  std::abs(e.y - mX->lastLeftPressY) <= kDoubleClickDistancePx;
     // A third press starts a new pair.
     mX->lastLeftPressValid = !doubleClick;
     mX->lastLeftPressTime = e.time;
@@ -447,10 +458,16 @@ void IGraphicsLinux::OnKeyPress(void* pXEvent)
   switch (keysym)
   {
     case XK_BackSpace:
-    case XK_Delete: OnTextEntryKey(ETextEntryKey::Backspace); break;
+    case XK_Delete:
+      OnTextEntryKey(ETextEntryKey::Backspace);
+      break;
     case XK_Return:
-    case XK_KP_Enter: OnTextEntryKey(ETextEntryKey::Return); break;
-    case XK_Escape: OnTextEntryKey(ETextEntryKey::Escape); break;
+    case XK_KP_Enter:
+      OnTextEntryKey(ETextEntryKey::Return);
+      break;
+    case XK_Escape:
+      OnTextEntryKey(ETextEntryKey::Escape);
+      break;
     default:
       for (int i = 0; i < n; ++i)
         OnTextEntryKey(ETextEntryKey::Character, chars[i]);
@@ -472,7 +489,8 @@ bool IGraphicsLinux::OnTextEntryKey(ETextEntryKey key, char c)
   {
     case ETextEntryKey::Character:
     {
-      const IParam* pParam = mTextEntry.paramIdx > kNoParameter ? GetDelegate()->GetParam(mTextEntry.paramIdx) : nullptr;
+      const IParam* pParam =
+        mTextEntry.paramIdx > kNoParameter ? GetDelegate()->GetParam(mTextEntry.paramIdx) : nullptr;
       mTextEntry.Type(std::string(1, c).c_str(), pParam);
       MarkOverlayDirty(mTextEntry.bounds);
       break;
@@ -487,7 +505,9 @@ bool IGraphicsLinux::OnTextEntryKey(ETextEntryKey key, char c)
       SetControlValueAfterTextEdit(str.c_str());
       break;
     }
-    case ETextEntryKey::Escape: DismissTextEntry(); break;
+    case ETextEntryKey::Escape:
+      DismissTextEntry();
+      break;
   }
   return true;
 }
@@ -582,7 +602,8 @@ void IGraphicsLinux::Paint()
   for (const IRECT& r : rects)
   {
     const double l = std::floor(r.L * s), t = std::floor(r.T * s);
-    regions.push_back(XRectangle{static_cast<short>(l), static_cast<short>(t), static_cast<unsigned short>(std::ceil(r.R * s) - l),
+    regions.push_back(XRectangle{static_cast<short>(l), static_cast<short>(t),
+                                 static_cast<unsigned short>(std::ceil(r.R * s) - l),
                                  static_cast<unsigned short>(std::ceil(r.B * s) - t)});
   }
   regions.insert(regions.end(), mX->exposed.begin(), mX->exposed.end());
@@ -633,7 +654,8 @@ void IGraphicsLinux::CopyToWindow(const void* pRegions, int nRegions)
       const int r = std::min(imageW, regions[i].x + static_cast<int>(regions[i].width));
       const int b = std::min(imageH, regions[i].y + static_cast<int>(regions[i].height));
       if (r > l && b > t)
-        XPutImage(mX->display, mX->window, mX->gc, &image, l, t, l, t, static_cast<unsigned>(r - l), static_cast<unsigned>(b - t));
+        XPutImage(mX->display, mX->window, mX->gc, &image, l, t, l, t, static_cast<unsigned>(r - l),
+                  static_cast<unsigned>(b - t));
     }
   }
   else
@@ -700,7 +722,8 @@ void IGraphicsLinux::DrawOverlay()
 
 // Value entry and menu
 
-void IGraphicsLinux::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length, const char* str)
+void IGraphicsLinux::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
+                                             const char* str)
 {
   mTextEntry.Open(paramIdx, text, bounds, length, str);
   MarkOverlayDirty(bounds);

@@ -10,8 +10,7 @@ BEGIN_IGRAPHICS_NAMESPACE
 
 IGraphicsOffscreen::IGraphicsOffscreen(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
 : IGraphics(dlg, w, h, fps, scale, std::unique_ptr<IGraphicsBackend>(new IGraphicsCairo()))
-{
-}
+{}
 
 void IGraphicsOffscreen::SetPlatformScreenScale(float scale)
 {
@@ -63,7 +62,8 @@ void IGraphicsOffscreen::DrawText(const IText& text, const char* str, const IREC
   IGraphics::DrawText(text, str, bounds, pBlend);
 }
 
-void IGraphicsOffscreen::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length, const char* str)
+void IGraphicsOffscreen::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
+                                                 const char* str)
 {
   mTextEntry.Open(paramIdx, text, bounds, length, str);
 }
@@ -72,7 +72,9 @@ void IGraphicsOffscreen::RemovePlatformTextEntry() { mTextEntry = TextEntry(); }
 
 int IGraphicsOffscreen::TypeIntoTextEntry(const char* chars)
 {
-  const IParam* pParam = (GetControlInTextEntry() && mTextEntry.paramIdx > kNoParameter) ? GetDelegate()->GetParam(mTextEntry.paramIdx) : nullptr;
+  const IParam* pParam = (GetControlInTextEntry() && mTextEntry.paramIdx > kNoParameter)
+                           ? GetDelegate()->GetParam(mTextEntry.paramIdx)
+                           : nullptr;
   return mTextEntry.Type(chars, pParam);
 }
 

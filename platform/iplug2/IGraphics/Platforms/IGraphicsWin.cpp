@@ -20,8 +20,7 @@
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
 
-namespace
-{
+namespace {
 constexpr wchar_t kWindowClass[] = L"IGraphicsWinView";
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kCommitEntryMessage = WM_APP + 1; // the edit field lost the focus: commit once it is gone
@@ -81,8 +80,7 @@ struct IGraphicsWin::Native
 
 IGraphicsWin::IGraphicsWin(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
 : IGraphics(dlg, w, h, fps, scale, std::unique_ptr<IGraphicsBackend>(new IGraphicsGDIPlus()))
-{
-}
+{}
 
 IGraphicsWin::~IGraphicsWin() { CloseWindow(); }
 
@@ -197,7 +195,8 @@ void IGraphicsWin::HideMouseCursor(bool hide, bool lock)
   }
 }
 
-void IGraphicsWin::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length, const char* str)
+void IGraphicsWin::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
+                                           const char* str)
 {
   RemovePlatformTextEntry();
   mTextEntry.open = true;
@@ -217,9 +216,10 @@ void IGraphicsWin::CreatePlatformTextEntry(int paramIdx, const IText& text, cons
     align = ES_LEFT;
   else if (text.mAlign == EAlign::Far)
     align = ES_RIGHT;
-  HWND edit = CreateWindowExW(0, L"EDIT", UTF8ToUTF16(str).c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align,
-                              static_cast<int>(bounds.L * s), static_cast<int>(bounds.T * s), static_cast<int>(bounds.W() * s),
-                              static_cast<int>(bounds.H() * s), static_cast<HWND>(mHWND), nullptr, mNative->module, nullptr);
+  HWND edit =
+    CreateWindowExW(0, L"EDIT", UTF8ToUTF16(str).c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align,
+                    static_cast<int>(bounds.L * s), static_cast<int>(bounds.T * s), static_cast<int>(bounds.W() * s),
+                    static_cast<int>(bounds.H() * s), static_cast<HWND>(mHWND), nullptr, mNative->module, nullptr);
   if (!edit)
     return;
   const std::wstring family = GetGDIPlus().GetFontFamilyName(text.mFont);
@@ -233,7 +233,8 @@ void IGraphicsWin::CreatePlatformTextEntry(int paramIdx, const IText& text, cons
   SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(std::max(length, 0)), 0);
   SendMessageW(edit, EM_SETSEL, 0, -1); // the text starts selected: the first key typed replaces it
   SetWindowLongPtrW(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  mNative->editDefaultProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Native::EditProc)));
+  mNative->editDefaultProc =
+    reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Native::EditProc)));
   mNative->edit = edit;
   SetFocus(edit);
 }
@@ -292,8 +293,8 @@ void IGraphicsWin::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds
     const float s = GetBackingPixelScale();
     POINT at = {static_cast<LONG>(bounds.L * s), static_cast<LONG>(bounds.B * s)};
     ClientToScreen(static_cast<HWND>(mHWND), &at);
-    const int id = static_cast<int>(TrackPopupMenu(hMenu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
-                                                   at.y, 0, static_cast<HWND>(mHWND), nullptr));
+    const int id = static_cast<int>(TrackPopupMenu(hMenu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                                   at.x, at.y, 0, static_cast<HWND>(mHWND), nullptr));
     DestroyMenu(hMenu);
     chosen = id - 1;
   }
@@ -315,8 +316,9 @@ void IGraphicsWin::Present(void* pDC) const
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(static_cast<HDC>(pDC), 0, 0, static_cast<DWORD>(backend.GetTargetWidth()), static_cast<DWORD>(backend.GetTargetHeight()),
-                    0, 0, 0, static_cast<UINT>(backend.GetTargetHeight()), pPixels, &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(static_cast<HDC>(pDC), 0, 0, static_cast<DWORD>(backend.GetTargetWidth()),
+                    static_cast<DWORD>(backend.GetTargetHeight()), 0, 0, 0,
+                    static_cast<UINT>(backend.GetTargetHeight()), pPixels, &info, DIB_RGB_COLORS);
 }
 
 LRESULT CALLBACK IGraphicsWin::Native::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -475,7 +477,8 @@ LRESULT CALLBACK IGraphicsWin::Native::EditProc(HWND hWnd, UINT msg, WPARAM wPar
       // Printable characters the parameter does not take are refused.
       const IControl* pControl = pGraphics->GetControlInTextEntry();
       const int paramIdx = pGraphics->mTextEntry.paramIdx;
-      const IParam* pParam = (pControl && paramIdx > kNoParameter) ? pGraphics->GetDelegate()->GetParam(paramIdx) : nullptr;
+      const IParam* pParam =
+        (pControl && paramIdx > kNoParameter) ? pGraphics->GetDelegate()->GetParam(paramIdx) : nullptr;
       if (wParam >= 0x20 && (wParam > 0x7F || !TextEntryAcceptsChar(pParam, static_cast<char>(wParam))))
         return 0;
       break;

@@ -57,7 +57,8 @@ protected:
   void* OpenPlatformWindow(void* pParent) override;
   void ClosePlatformWindow() override;
   void PlatformResize() override;
-  void CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length, const char* str) override;
+  void CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
+                               const char* str) override;
   void RemovePlatformTextEntry() override;
   void CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds) override;
 

@@ -10,7 +10,8 @@
 
 BEGIN_IPLUG_NAMESPACE
 
-IPlugAAX::IPlugAAX(const InstanceInfo&, const Config& config) : IPlugAPIBase(config, kAPIAAX), IPlugProcessor(config, kAPIAAX)
+IPlugAAX::IPlugAAX(const InstanceInfo&, const Config& config)
+: IPlugAPIBase(config, kAPIAAX), IPlugProcessor(config, kAPIAAX)
 {
   mParamIDs.reserve(static_cast<size_t>(NParams()));
   for (int i = 0; i < NParams(); ++i)
@@ -44,16 +45,18 @@ AAX_Result IPlugAAX::EffectInit()
   for (int i = 0; i < NParams(); ++i)
   {
     const IParam* pParam = GetParam(i);
-    const int32_t numSteps = pParam->GetStepped() ? static_cast<int32_t>(std::lround(pParam->GetRange() / pParam->GetStep())) + 1 : 0;
-    AAX_CParameter* pAAXParam = mParameterManager.AddParameter(
-      std::make_unique<AAX_CParameter>(GetParamIDText(i), pParam->GetNameForHost(), pParam->GetDefault(true), numSteps, pParam->GetCanAutomate()));
+    const int32_t numSteps =
+      pParam->GetStepped() ? static_cast<int32_t>(std::lround(pParam->GetRange() / pParam->GetStep())) + 1 : 0;
+    AAX_CParameter* pAAXParam = mParameterManager.AddParameter(std::make_unique<AAX_CParameter>(
+      GetParamIDText(i), pParam->GetNameForHost(), pParam->GetDefault(true), numSteps, pParam->GetCanAutomate()));
     pAAXParam->UpdateNormalizedValue(pParam->GetNormalized());
   }
 
   // The component the host runs this instance in decides how many channels are connected.
   AAX_EStemFormat inputFormat = AAX_eStemFormat_None;
   AAX_EStemFormat outputFormat = AAX_eStemFormat_None;
-  if (Controller()->GetInputStemFormat(&inputFormat) == AAX_SUCCESS && Controller()->GetOutputStemFormat(&outputFormat) == AAX_SUCCESS)
+  if (Controller()->GetInputStemFormat(&inputFormat) == AAX_SUCCESS &&
+      Controller()->GetOutputStemFormat(&outputFormat) == AAX_SUCCESS)
   {
     const int nIn = AAX_STEM_FORMAT_CHANNEL_COUNT(inputFormat);
     const int nOut = AAX_STEM_FORMAT_CHANNEL_COUNT(outputFormat);
@@ -87,7 +90,8 @@ void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* pRenderInfo)
   }
 
   // The host's master bypass reaches the plug-in as GetBypassed(); the plug-in keeps running and renders it.
-  ProcessBuffers(pRenderInfo->mAudioInputs, NChannelsConnected(kInput), pRenderInfo->mAudioOutputs, NChannelsConnected(kOutput), nFrames);
+  ProcessBuffers(pRenderInfo->mAudioInputs, NChannelsConnected(kInput), pRenderInfo->mAudioOutputs,
+                 NChannelsConnected(kOutput), nFrames);
 }
 
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID paramID, double value, AAX_EUpdateSource source)
@@ -128,8 +132,7 @@ void IPlugAAX::OnIdle()
   if (mEditorNeedsFullUpdate.exchange(false, std::memory_order_acquire))
   {
     while (mParamChangesForEditor.Pop(change))
-    {
-    }
+    {}
     for (int i = 0; i < NParams(); ++i)
       SendParameterValueFromDelegate(i, GetParam(i)->Value(), false);
     return;
@@ -140,7 +143,10 @@ void IPlugAAX::OnIdle()
 
 void IPlugAAX::BeginInformHostOfParamChange(int paramIdx) { TouchParameter(GetParamIDText(paramIdx)); }
 
-void IPlugAAX::InformHostOfParamChange(int paramIdx, double normalizedValue) { SetParameterNormalizedValue(GetParamIDText(paramIdx), normalizedValue); }
+void IPlugAAX::InformHostOfParamChange(int paramIdx, double normalizedValue)
+{
+  SetParameterNormalizedValue(GetParamIDText(paramIdx), normalizedValue);
+}
 
 void IPlugAAX::EndInformHostOfParamChange(int paramIdx) { ReleaseParameter(GetParamIDText(paramIdx)); }
 
@@ -187,7 +193,8 @@ AAX_Result IPlugAAX::GetParameterValueString(AAX_CParamID paramID, AAX_CString* 
   return AAX_SUCCESS;
 }
 
-AAX_Result IPlugAAX::GetParameterValueFromString(AAX_CParamID paramID, double* pValue, const AAX_CString& valueString) const
+AAX_Result IPlugAAX::GetParameterValueFromString(AAX_CParamID paramID, double* pValue,
+                                                 const AAX_CString& valueString) const
 {
   const int paramIdx = GetParamIdxFromID(paramID);
   if (paramIdx < 0)

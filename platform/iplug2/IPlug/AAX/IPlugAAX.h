@@ -60,7 +60,8 @@ public:
   // The host's side of the data model.
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID paramID, double value, AAX_EUpdateSource source) override;
   AAX_Result GetParameterValueString(AAX_CParamID paramID, AAX_CString* pValueString, int32_t maxLength) const override;
-  AAX_Result GetParameterValueFromString(AAX_CParamID paramID, double* pValue, const AAX_CString& valueString) const override;
+  AAX_Result GetParameterValueFromString(AAX_CParamID paramID, double* pValue,
+                                         const AAX_CString& valueString) const override;
   AAX_Result GetNumberOfChunks(int32_t* pNumChunks) const override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* pChunkID) const override;
   AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* pSize) const override;

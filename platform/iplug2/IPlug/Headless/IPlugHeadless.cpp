@@ -4,8 +4,7 @@ BEGIN_IPLUG_NAMESPACE
 
 IPlugHeadless::IPlugHeadless(const InstanceInfo&, const Config& config)
 : IPlugAPIBase(config, kAPIHeadless), IPlugProcessor(config, kAPIHeadless)
-{
-}
+{}
 
 void IPlugHeadless::SetUpProcessing(double sampleRate, int maxBlockSize)
 {

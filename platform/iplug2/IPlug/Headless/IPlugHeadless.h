@@ -39,7 +39,10 @@ public:
   const std::vector<HostEdit>& GetHostEdits() const { return mHostEdits; }
   void ClearHostEdits() { mHostEdits.clear(); }
   void BeginInformHostOfParamChange(int paramIdx) override { Record(HostEdit::kBegin, paramIdx, 0.0); }
-  void InformHostOfParamChange(int paramIdx, double normalizedValue) override { Record(HostEdit::kValue, paramIdx, normalizedValue); }
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override
+  {
+    Record(HostEdit::kValue, paramIdx, normalizedValue);
+  }
   void EndInformHostOfParamChange(int paramIdx) override { Record(HostEdit::kEnd, paramIdx, 0.0); }
 
   /** Records the latency the instance reports. */

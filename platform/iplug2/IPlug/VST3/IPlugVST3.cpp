@@ -38,7 +38,7 @@ struct ProcessScope
   #define IPLUG_PROCESS_SCOPE() ((void)0)
 #endif
 
-constexpr int kStateFlagSize = 4; // the host bypass flag after the parameter block, a 32-bit integer
+constexpr int kStateFlagSize = 4;           // the host bypass flag after the parameter block, a 32-bit integer
 constexpr double kLowestSampleRate = 1000.; // below this no host runs; the engine's buffers would vanish
 
 // Host streams may move fewer bytes per call than asked (a legal answer); these loop until the whole count
@@ -73,15 +73,14 @@ bool WriteFully(IBStream& stream, const void* buffer, int32 numBytes)
 
 Vst::SpeakerArrangement ArrangementFor(int nChans)
 {
-  return nChans == 1 ? Vst::SpeakerArr::kMono : (nChans == 2 ? Vst::SpeakerArr::kStereo : (Vst::SpeakerArrangement(1) << nChans) - 1);
+  return nChans == 1 ? Vst::SpeakerArr::kMono
+                     : (nChans == 2 ? Vst::SpeakerArr::kStereo : (Vst::SpeakerArrangement(1) << nChans) - 1);
 }
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config)
-: IPlugAPIBase(config, kAPIVST3)
-, IPlugVST3ProcessorBase(config, *this)
-{
-}
+: IPlugAPIBase(config, kAPIVST3), IPlugVST3ProcessorBase(config, *this)
+{}
 
 IPlugVST3::~IPlugVST3() = default;
 
@@ -310,7 +309,8 @@ bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y)
   if (!componentHandler || !mAttachedView || paramIdx < 0 || paramIdx >= NParams())
     return false;
   Vst::IComponentHandler3* pHandler3 = nullptr;
-  if (componentHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&pHandler3)) != kResultOk ||
+  if (componentHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&pHandler3)) !=
+        kResultOk ||
       !pHandler3)
     return false;
   const Vst::ParamID id = static_cast<Vst::ParamID>(paramIdx);

@@ -9,7 +9,10 @@ namespace Vst = Steinberg::Vst;
 BEGIN_IPLUG_NAMESPACE
 
 namespace {
-const char* PresetName(const void* owner, int idx) { return static_cast<const IPlugAPIBase*>(owner)->GetPresetName(idx); }
+const char* PresetName(const void* owner, int idx)
+{
+  return static_cast<const IPlugAPIBase*>(owner)->GetPresetName(idx);
+}
 } // namespace
 
 void IPlugVST3ControllerBase::Initialize(IPlugAPIBase* pPlug, Vst::ParameterContainer& parameters)
@@ -26,7 +29,8 @@ void IPlugVST3ControllerBase::Initialize(IPlugAPIBase* pPlug, Vst::ParameterCont
 
   mPresetParameter = nullptr;
   if (pPlug->NPresets() > 0)
-    mPresetParameter = parameters.addParameter(new IPlugVST3PresetParameter(kPresetParam, pPlug->NPresets(), pPlug, PresetName));
+    mPresetParameter =
+      parameters.addParameter(new IPlugVST3PresetParameter(kPresetParam, pPlug->NPresets(), pPlug, PresetName));
 }
 
 END_IPLUG_NAMESPACE

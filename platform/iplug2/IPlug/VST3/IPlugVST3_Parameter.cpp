@@ -31,7 +31,8 @@ IPlugVST3Parameter::IPlugVST3Parameter(IParam* pParam, ParamID id, UnitID unitID
   info.stepCount = StepCount(*pParam);
   info.defaultNormalizedValue = pParam->GetDefault(true);
   info.unitId = unitID;
-  info.flags = (pParam->GetCanAutomate() ? ParameterInfo::kCanAutomate : 0) | (IsList(*pParam) ? ParameterInfo::kIsList : 0);
+  info.flags =
+    (pParam->GetCanAutomate() ? ParameterInfo::kCanAutomate : 0) | (IsList(*pParam) ? ParameterInfo::kIsList : 0);
   valueNormalized = info.defaultNormalizedValue;
   setPrecision(pParam->GetDisplayPrecision());
 }
@@ -87,12 +88,10 @@ ParamValue IPlugVST3Parameter::toNormalized(ParamValue plainValue) const
 }
 
 IPlugVST3PresetParameter::IPlugVST3PresetParameter(ParamID id, int nPresets, const void* owner, NameFunc nameFunc)
-: Parameter("Preset", id, "", 0., nPresets > 1 ? nPresets - 1 : 0, ParameterInfo::kIsProgramChange | ParameterInfo::kIsList,
-            kRootUnitId)
-, mOwner(owner)
-, mNameFunc(nameFunc)
-{
-}
+: Parameter("Preset", id, "", 0., nPresets > 1 ? nPresets - 1 : 0,
+            ParameterInfo::kIsProgramChange | ParameterInfo::kIsList, kRootUnitId),
+  mOwner(owner), mNameFunc(nameFunc)
+{}
 
 void IPlugVST3PresetParameter::toString(ParamValue normalized, String128 string) const
 {

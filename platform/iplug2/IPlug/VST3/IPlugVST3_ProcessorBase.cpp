@@ -8,10 +8,8 @@ namespace Vst = Steinberg::Vst;
 BEGIN_IPLUG_NAMESPACE
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config, IEditorDelegate& delegate)
-: IPlugProcessor(config, kAPIVST3)
-, mDelegate(delegate)
-{
-}
+: IPlugProcessor(config, kAPIVST3), mDelegate(delegate)
+{}
 
 bool IPlugVST3ProcessorBase::SetBusArrangements(const Vst::SpeakerArrangement* inputs, int32 numIns,
                                                 const Vst::SpeakerArrangement* outputs, int32 numOuts)
@@ -152,8 +150,9 @@ void IPlugVST3ProcessorBase::SilenceOutputs(Vst::ProcessData& data)
 
 void IPlugVST3ProcessorBase::SetOutputSilenceFlags(Vst::AudioBusBuffers& bus, int32 symbolicSampleSize, int nFrames)
 {
-  bus.silenceFlags = symbolicSampleSize == Vst::kSample64 ? SilentChannels(bus.channelBuffers64, bus.numChannels, nFrames)
-                                                          : SilentChannels(bus.channelBuffers32, bus.numChannels, nFrames);
+  bus.silenceFlags = symbolicSampleSize == Vst::kSample64
+                       ? SilentChannels(bus.channelBuffers64, bus.numChannels, nFrames)
+                       : SilentChannels(bus.channelBuffers32, bus.numChannels, nFrames);
 }
 
 END_IPLUG_NAMESPACE

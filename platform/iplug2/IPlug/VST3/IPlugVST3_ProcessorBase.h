@@ -45,7 +45,8 @@ public:
   void ProcessAudio(Steinberg::Vst::ProcessData& data);
 
   /** The output silence flags: the bit of each channel whose block is all zeros, no other bit. */
-  static void SetOutputSilenceFlags(Steinberg::Vst::AudioBusBuffers& bus, Steinberg::int32 symbolicSampleSize, int nFrames);
+  static void SetOutputSilenceFlags(Steinberg::Vst::AudioBusBuffers& bus, Steinberg::int32 symbolicSampleSize,
+                                    int nFrames);
 
 private:
   template <typename T>

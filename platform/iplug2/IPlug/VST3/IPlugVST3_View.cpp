@@ -151,8 +151,7 @@ private:
 };
 #else
 class IPlugVST3View::RunLoop
-{
-};
+{};
 #endif
 
 IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : mPlug(plug) { mPlug.addRef(); }
@@ -209,7 +208,8 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   if (!mFrame || mFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&pHostLoop)) != kResultOk)
     pHostLoop = nullptr;
   FUnknown* pContext = mPlug.getHostContext();
-  if (!pHostLoop && (!pContext || pContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&pHostLoop)) != kResultOk))
+  if (!pHostLoop &&
+      (!pContext || pContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&pHostLoop)) != kResultOk))
     pHostLoop = nullptr;
   if (!pHostLoop)
     return kResultFalse;
@@ -256,10 +256,16 @@ tresult PLUGIN_API IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16)
   switch (keyCode)
   {
     case KEY_BACK:
-    case KEY_DELETE: taken = pGraphics->OnTextEntryKey(EKey::Backspace); break;
+    case KEY_DELETE:
+      taken = pGraphics->OnTextEntryKey(EKey::Backspace);
+      break;
     case KEY_RETURN:
-    case KEY_ENTER: taken = pGraphics->OnTextEntryKey(EKey::Return); break;
-    case KEY_ESCAPE: taken = pGraphics->OnTextEntryKey(EKey::Escape); break;
+    case KEY_ENTER:
+      taken = pGraphics->OnTextEntryKey(EKey::Return);
+      break;
+    case KEY_ESCAPE:
+      taken = pGraphics->OnTextEntryKey(EKey::Escape);
+      break;
     default:
       // Printable ASCII is all a value entry takes.
       if (key >= 0x20 && key < 0x7F)

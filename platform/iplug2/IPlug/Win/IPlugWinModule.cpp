@@ -6,8 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace
-{
+namespace {
 // Written only by the entry point, always with the same handle, and read from any thread: an atomic keeps the
 // writes on thread attach and detach race-free against readers without a lock.
 std::atomic<HINSTANCE> gHINSTANCE{nullptr};

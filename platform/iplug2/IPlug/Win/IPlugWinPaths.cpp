@@ -4,8 +4,8 @@
 
 BEGIN_IPLUG_NAMESPACE
 
-EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, WDL_String& result, const char* /*bundleID*/,
-                                 void* pHInstance, const char* /*sharedResourcesSubPath*/)
+EResourceLocation LocateResource(const char* fileNameOrResID, const char* type, WDL_String& result,
+                                 const char* /*bundleID*/, void* pHInstance, const char* /*sharedResourcesSubPath*/)
 {
   const WinResourceLookup lookup = LocateWinResource(fileNameOrResID, type, pHInstance);
   switch (lookup.location)

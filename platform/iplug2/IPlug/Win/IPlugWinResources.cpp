@@ -8,8 +8,7 @@
 
 BEGIN_IPLUG_NAMESPACE
 
-namespace
-{
+namespace {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperAscii(const char* text)

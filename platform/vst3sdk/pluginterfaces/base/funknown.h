@@ -12,14 +12,14 @@
 #define PLUGIN_API
 #define SMTG_EXPORT_SYMBOL __attribute__((visibility("default")))
 
-#define SMTG_UID_WORD_BYTES_(l)                                                                                    \
-  static_cast<::Steinberg::int8>(((l) >> 24) & 0xFF), static_cast<::Steinberg::int8>(((l) >> 16) & 0xFF),         \
-    static_cast<::Steinberg::int8>(((l) >> 8) & 0xFF), static_cast<::Steinberg::int8>((l) & 0xFF)
+#define SMTG_UID_WORD_BYTES_(l)                                                                                        \
+  static_cast<::Steinberg::int8>(((l) >> 24) & 0xFF), static_cast<::Steinberg::int8>(((l) >> 16) & 0xFF),              \
+    static_cast<::Steinberg::int8>(((l) >> 8) & 0xFF), static_cast<::Steinberg::int8>((l)&0xFF)
 
 /** The 16 bytes of an identifier given as four 32-bit words. */
-#define SMTG_INLINE_UID(l1, l2, l3, l4)                                                                            \
-  {                                                                                                                \
-    SMTG_UID_WORD_BYTES_(l1), SMTG_UID_WORD_BYTES_(l2), SMTG_UID_WORD_BYTES_(l3), SMTG_UID_WORD_BYTES_(l4)         \
+#define SMTG_INLINE_UID(l1, l2, l3, l4)                                                                                \
+  {                                                                                                                    \
+    SMTG_UID_WORD_BYTES_(l1), SMTG_UID_WORD_BYTES_(l2), SMTG_UID_WORD_BYTES_(l3), SMTG_UID_WORD_BYTES_(l4)             \
   }
 
 namespace Steinberg {

@@ -41,7 +41,8 @@ struct PFactoryInfo
   int32 flags;
 };
 static_assert(sizeof(PFactoryInfo) == 452, "PFactoryInfo layout");
-static_assert(offsetof(PFactoryInfo, url) == 64 && offsetof(PFactoryInfo, email) == 320 && offsetof(PFactoryInfo, flags) == 448,
+static_assert(offsetof(PFactoryInfo, url) == 64 && offsetof(PFactoryInfo, email) == 320 &&
+                offsetof(PFactoryInfo, flags) == 448,
               "PFactoryInfo layout");
 
 /** Basic class description. */
@@ -63,7 +64,8 @@ struct PClassInfo
   char8 name[kNameSize];
 };
 static_assert(sizeof(PClassInfo) == 116, "PClassInfo layout");
-static_assert(offsetof(PClassInfo, cardinality) == 16 && offsetof(PClassInfo, category) == 20 && offsetof(PClassInfo, name) == 52,
+static_assert(offsetof(PClassInfo, cardinality) == 16 && offsetof(PClassInfo, category) == 20 &&
+                offsetof(PClassInfo, name) == 52,
               "PClassInfo layout");
 
 /** Class factory: describes the module's classes and creates instances of them. */
@@ -155,6 +157,7 @@ public:
 } // namespace Steinberg
 
 /** The module's factory export. */
-extern "C" {
-typedef Steinberg::IPluginFactory* (*GetFactoryProc)();
+extern "C"
+{
+  typedef Steinberg::IPluginFactory* (*GetFactoryProc)();
 }

@@ -52,7 +52,8 @@ struct BusInfo
   };
 };
 static_assert(sizeof(BusInfo) == 276, "BusInfo layout");
-static_assert(offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 && offsetof(BusInfo, flags) == 272, "BusInfo layout");
+static_assert(offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 && offsetof(BusInfo, flags) == 272,
+              "BusInfo layout");
 
 struct RoutingInfo
 {

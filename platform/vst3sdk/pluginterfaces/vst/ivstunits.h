@@ -29,7 +29,8 @@ struct ProgramListInfo
   String128 name;
   int32 programCount;
 };
-static_assert(sizeof(ProgramListInfo) == 264 && offsetof(ProgramListInfo, programCount) == 260, "ProgramListInfo layout");
+static_assert(sizeof(ProgramListInfo) == 264 && offsetof(ProgramListInfo, programCount) == 260,
+              "ProgramListInfo layout");
 
 class IUnitInfo : public FUnknown
 {

@@ -11,8 +11,7 @@
 #include "AAX_IController.h"
 #include "AAX_Init.h"
 
-namespace
-{
+namespace {
 // The getters' common answers: a null output pointer, an unknown parameter id, otherwise read's result.
 template <class T, class Read>
 AAX_Result ReadParameter(const AAX_CParameterManager& manager, AAX_CParamID paramID, T* pOut, Read read)
@@ -47,11 +46,13 @@ AAX_Result AAX_CEffectParameters::Initialize(IACFUnknown* iController)
   mController = static_cast<AAX_IController*>(iController->QueryInterface(IID_IAAXControllerV1));
   if (!mController)
     return AAX_ERROR_NULL_OBJECT;
-  mAutomationDelegate = static_cast<AAX_IAutomationDelegate*>(iController->QueryInterface(IID_IAAXAutomationDelegateV1));
+  mAutomationDelegate =
+    static_cast<AAX_IAutomationDelegate*>(iController->QueryInterface(IID_IAAXAutomationDelegateV1));
 
   mParameterManager.RemoveAllParameters();
   mParameterManager.Initialize(mAutomationDelegate);
-  mParameterManager.AddParameter(std::make_unique<AAX_CParameter>(cDefaultMasterBypassID, "Master Bypass", 0.0, 2, true, std::vector<std::string>{"Off", "On"}));
+  mParameterManager.AddParameter(std::make_unique<AAX_CParameter>(cDefaultMasterBypassID, "Master Bypass", 0.0, 2, true,
+                                                                  std::vector<std::string>{"Off", "On"}));
   return EffectInit();
 }
 
@@ -109,21 +110,24 @@ AAX_Result AAX_CEffectParameters::GetParameterName(AAX_CParamID iParameterID, AA
 
 AAX_Result AAX_CEffectParameters::GetParameterIsAutomatable(AAX_CParamID iParameterID, AAX_CBoolean* oAutomatable) const
 {
-  return ReadParameter(mParameterManager, iParameterID, oAutomatable, [](const AAX_CParameter& parameter, AAX_CBoolean& automatable) {
-    automatable = parameter.Automatable() ? 1 : 0;
-    return AAX_SUCCESS;
-  });
+  return ReadParameter(mParameterManager, iParameterID, oAutomatable,
+                       [](const AAX_CParameter& parameter, AAX_CBoolean& automatable) {
+                         automatable = parameter.Automatable() ? 1 : 0;
+                         return AAX_SUCCESS;
+                       });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterNumberOfSteps(AAX_CParamID iParameterID, int32_t* oNumSteps) const
 {
-  return ReadParameter(mParameterManager, iParameterID, oNumSteps, [](const AAX_CParameter& parameter, int32_t& numSteps) {
-    numSteps = parameter.GetNumberOfSteps();
-    return AAX_SUCCESS;
-  });
+  return ReadParameter(mParameterManager, iParameterID, oNumSteps,
+                       [](const AAX_CParameter& parameter, int32_t& numSteps) {
+                         numSteps = parameter.GetNumberOfSteps();
+                         return AAX_SUCCESS;
+                       });
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID iParameterID, AAX_CString* oValueString, int32_t iMaxLength) const
+AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID iParameterID, AAX_CString* oValueString,
+                                                          int32_t iMaxLength) const
 {
   if (!oValueString)
     return AAX_ERROR_NULL_OBJECT;
@@ -148,7 +152,8 @@ AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID iParamete
   return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterValueFromString(AAX_CParamID iParameterID, double* oValue, const AAX_CString& iValueString) const
+AAX_Result AAX_CEffectParameters::GetParameterValueFromString(AAX_CParamID iParameterID, double* oValue,
+                                                              const AAX_CString& iValueString) const
 {
   if (!oValue)
     return AAX_ERROR_NULL_OBJECT;
@@ -197,7 +202,8 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID iPara
   return UpdateParameterNormalizedValue(iParameterID, iValue, AAX_eUpdateSource_Parameter);
 }
 
-AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID iParameterID, double iValue, AAX_EUpdateSource)
+AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID iParameterID, double iValue,
+                                                                 AAX_EUpdateSource)
 {
   AAX_CParameter* pParameter = mParameterManager.GetParameterByID(iParameterID);
   if (!pParameter)

@@ -6,8 +6,7 @@
 
 #include "AAX_IACFHostServices.h"
 
-namespace
-{
+namespace {
 // Installed at start-up or for the length of a registration; read by assertions and traces on any thread.
 std::atomic<AAX_IACFHostServices*> sHostServices{nullptr};
 } // namespace
@@ -17,7 +16,10 @@ AAX_IACFHostServices* AAX_CHostServices::Query(IACFUnknown* pUnkHost)
   return pUnkHost ? static_cast<AAX_IACFHostServices*>(pUnkHost->QueryInterface(IID_IAAXHostServicesV1)) : nullptr;
 }
 
-AAX_IACFHostServices* AAX_CHostServices::SetServices(AAX_IACFHostServices* pServices) { return sHostServices.exchange(pServices); }
+AAX_IACFHostServices* AAX_CHostServices::SetServices(AAX_IACFHostServices* pServices)
+{
+  return sHostServices.exchange(pServices);
+}
 
 AAX_IACFHostServices* AAX_CHostServices::Get() { return sHostServices.load(); }
 

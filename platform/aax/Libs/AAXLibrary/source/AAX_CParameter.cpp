@@ -5,12 +5,11 @@
 
 #include "AAX_IAutomationDelegate.h"
 
-AAX_CParameter::AAX_CParameter(const char* identifier, const char* name, double normalizedDefault, int32_t numSteps, bool automatable,
-                               std::vector<std::string> valueStrings)
-: mID(identifier ? identifier : ""), mName(name ? name : ""), mValue(normalizedDefault), mDefault(normalizedDefault), mNumSteps(numSteps),
-  mAutomatable(automatable), mValueStrings(std::move(valueStrings))
-{
-}
+AAX_CParameter::AAX_CParameter(const char* identifier, const char* name, double normalizedDefault, int32_t numSteps,
+                               bool automatable, std::vector<std::string> valueStrings)
+: mID(identifier ? identifier : ""), mName(name ? name : ""), mValue(normalizedDefault), mDefault(normalizedDefault),
+  mNumSteps(numSteps), mAutomatable(automatable), mValueStrings(std::move(valueStrings))
+{}
 
 void AAX_CParameter::UpdateNormalizedValue(double normalized)
 {
@@ -59,4 +58,7 @@ int32_t AAX_CParameterManager::GetParameterIndex(AAX_CParamID identifier) const
   return -1;
 }
 
-AAX_CParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID identifier) const { return GetParameter(GetParameterIndex(identifier)); }
+AAX_CParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID identifier) const
+{
+  return GetParameter(GetParameterIndex(identifier));
+}

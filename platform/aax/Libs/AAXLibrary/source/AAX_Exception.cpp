@@ -1,9 +1,7 @@
 #include "AAX_Exception.h"
 
-namespace AAX
-{
-namespace
-{
+namespace AAX {
+namespace {
 struct ResultName
 {
   AAX_Result result;

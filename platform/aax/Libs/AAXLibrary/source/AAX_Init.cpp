@@ -8,8 +8,7 @@
 #include "AAX_Exception.h"
 #include "AAX_VCollection.h"
 
-namespace
-{
+namespace {
 std::atomic<int32_t> sLiveObjects{0};
 } // namespace
 

@@ -4,10 +4,12 @@
 
 AAX_VCollection::AAX_VCollection(IACFUnknown* pUnkHost)
 : mHostCollection(pUnkHost ? static_cast<AAX_IACFCollection*>(pUnkHost->QueryInterface(IID_IAAXCollectionV1)) : nullptr)
-{
-}
+{}
 
-AAX_IEffectDescriptor* AAX_VCollection::NewDescriptor() { return mHostCollection ? mHostCollection->NewDescriptor() : nullptr; }
+AAX_IEffectDescriptor* AAX_VCollection::NewDescriptor()
+{
+  return mHostCollection ? mHostCollection->NewDescriptor() : nullptr;
+}
 
 AAX_Result AAX_VCollection::AddEffect(const char* inEffectID, AAX_IEffectDescriptor* inEffectDescriptor)
 {
@@ -29,7 +31,10 @@ AAX_Result AAX_VCollection::SetPackageVersion(uint32_t inVersion)
   return mHostCollection ? mHostCollection->SetPackageVersion(inVersion) : AAX_ERROR_NULL_OBJECT;
 }
 
-AAX_IPropertyMap* AAX_VCollection::NewPropertyMap() { return mHostCollection ? mHostCollection->NewPropertyMap() : nullptr; }
+AAX_IPropertyMap* AAX_VCollection::NewPropertyMap()
+{
+  return mHostCollection ? mHostCollection->NewPropertyMap() : nullptr;
+}
 
 AAX_Result AAX_VCollection::SetProperties(AAX_IPropertyMap* inProperties)
 {

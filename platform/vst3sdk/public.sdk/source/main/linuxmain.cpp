@@ -39,9 +39,10 @@ bool ExitModule()
 }
 } // namespace
 
-extern "C" {
-SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle) { return EnterModule(sharedLibraryHandle); }
-SMTG_EXPORT_SYMBOL bool ModuleExit() { return ExitModule(); }
-SMTG_EXPORT_SYMBOL bool bundleEntry(void* bundleRef) { return EnterModule(bundleRef); }
-SMTG_EXPORT_SYMBOL bool bundleExit() { return ExitModule(); }
+extern "C"
+{
+  SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle) { return EnterModule(sharedLibraryHandle); }
+  SMTG_EXPORT_SYMBOL bool ModuleExit() { return ExitModule(); }
+  SMTG_EXPORT_SYMBOL bool bundleEntry(void* bundleRef) { return EnterModule(bundleRef); }
+  SMTG_EXPORT_SYMBOL bool bundleExit() { return ExitModule(); }
 }

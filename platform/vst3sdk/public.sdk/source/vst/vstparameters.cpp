@@ -74,8 +74,7 @@ ParamValue Parameter::toNormalized(ParamValue plain) const
 
 StringListParameter::StringListParameter(const char8* title, ParamID id, const char8* units, int32 flags, UnitID unitID)
 : Parameter(title, id, units, 0., 0, flags, unitID)
-{
-}
+{}
 
 void StringListParameter::appendString(const char8* string)
 {

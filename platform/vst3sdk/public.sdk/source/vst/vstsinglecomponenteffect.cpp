@@ -104,7 +104,8 @@ AudioBus* SingleComponentEffect::addAudioInput(const char8* name, SpeakerArrange
   return &mAudioInputs.back();
 }
 
-AudioBus* SingleComponentEffect::addAudioOutput(const char8* name, SpeakerArrangement arr, BusType busType, uint32 flags)
+AudioBus* SingleComponentEffect::addAudioOutput(const char8* name, SpeakerArrangement arr, BusType busType,
+                                                uint32 flags)
 {
   mAudioOutputs.push_back(AudioBus{name ? name : "", arr, busType, flags, (flags & BusInfo::kDefaultActive) != 0});
   return &mAudioOutputs.back();
@@ -223,7 +224,8 @@ tresult PLUGIN_API SingleComponentEffect::getParameterInfo(int32 paramIndex, Par
   return kResultOk;
 }
 
-tresult PLUGIN_API SingleComponentEffect::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+tresult PLUGIN_API SingleComponentEffect::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                                String128 string)
 {
   const Parameter* p = parameters.getParameter(id);
   if (!p || !string)
@@ -309,11 +311,20 @@ tresult PLUGIN_API SingleComponentEffect::getUnitInfo(int32 unitIndex, UnitInfo&
 int32 PLUGIN_API SingleComponentEffect::getProgramListCount() { return 0; }
 tresult PLUGIN_API SingleComponentEffect::getProgramListInfo(int32, ProgramListInfo&) { return kResultFalse; }
 tresult PLUGIN_API SingleComponentEffect::getProgramName(ProgramListID, int32, String128) { return kResultFalse; }
-tresult PLUGIN_API SingleComponentEffect::getProgramInfo(ProgramListID, int32, CString, String128) { return kResultFalse; }
+tresult PLUGIN_API SingleComponentEffect::getProgramInfo(ProgramListID, int32, CString, String128)
+{
+  return kResultFalse;
+}
 tresult PLUGIN_API SingleComponentEffect::hasProgramPitchNames(ProgramListID, int32) { return kResultFalse; }
-tresult PLUGIN_API SingleComponentEffect::getProgramPitchName(ProgramListID, int32, int16, String128) { return kResultFalse; }
+tresult PLUGIN_API SingleComponentEffect::getProgramPitchName(ProgramListID, int32, int16, String128)
+{
+  return kResultFalse;
+}
 UnitID PLUGIN_API SingleComponentEffect::getSelectedUnit() { return kRootUnitId; }
-tresult PLUGIN_API SingleComponentEffect::selectUnit(UnitID unitId) { return unitId == kRootUnitId ? kResultOk : kResultFalse; }
+tresult PLUGIN_API SingleComponentEffect::selectUnit(UnitID unitId)
+{
+  return unitId == kRootUnitId ? kResultOk : kResultFalse;
+}
 
 tresult PLUGIN_API SingleComponentEffect::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
 {
