@@ -178,13 +178,13 @@ private:
    *  (any fraction) earlier. */
   double matchAt(const Channel& channel, int64_t referenceStart, double shift);
   void startMove(Channel& channel, double fromLag, double toLag, int fadeLength);
-  /** The factor on the sum of a cross-fade at fadeIn. The gains sum to one, which keeps the level of identical
-   *  waveforms; waveforms that match only in part (match: their correlation, 0 to 1) would dip by up to 3 dB in the
-   *  middle of the fade, so the sum is scaled to keep their power. */
-  static Sample fadeCorrection(Sample fadeIn, Sample match)
+  /** The power of a cross-fade at fadeIn, relative to either waveform's. The gains sum to one, which keeps the level
+   *  of identical waveforms; waveforms that match only in part (match: their correlation, 0 to 1) would dip by up to
+   *  3 dB in the middle of the fade, so the sum is divided by the square root of this to keep their power. */
+  static Sample fadePower(Sample fadeIn, Sample match)
   {
     const Sample fadeOut = Sample(1) - fadeIn;
-    return Sample(1) / std::sqrt(fadeIn * fadeIn + fadeOut * fadeOut + match * 2 * fadeIn * fadeOut);
+    return fadeIn * fadeIn + fadeOut * fadeOut + match * 2 * fadeIn * fadeOut;
   }
   Sample fadeAt(const Channel& channel, int position) const
   {
@@ -366,7 +366,7 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
             const Sample gain = reader.fadingIn ? fadeIn : static_cast<Sample>(reader.startGain) * (Sample(1) - fadeIn);
             out += gain * mRunBuffer[static_cast<size_t>(r) * static_cast<size_t>(mCheckInterval) + static_cast<size_t>(i)];
           }
-          outputs[ch][static_cast<size_t>(done + i)] = out * fadeCorrection(fadeIn, channel.fadeMatch);
+          outputs[ch][static_cast<size_t>(done + i)] = out / std::sqrt(fadePower(fadeIn, channel.fadeMatch));
         }
         channel.fadePosition += chunk;
         if (channel.fadePosition >= channel.fadeLength)
@@ -467,7 +467,7 @@ void SignalsmithStretch<Sample>::startMove(Channel& channel, double fromLag, dou
   // the new fade's correction starts at one, and a step from the old one (up to 3 dB on a bass note under an onset)
   // would be a click.
   const Sample fadeIn = fadeAt(channel, channel.fadePosition);
-  const double correction = fadeCorrection(fadeIn, channel.fadeMatch);
+  const double correction = 1 / std::sqrt(static_cast<double>(fadePower(fadeIn, channel.fadeMatch)));
   for (int r = 0; r < channel.readerCount; ++r)
   {
     Reader& reader = channel.readers[static_cast<size_t>(r)];
