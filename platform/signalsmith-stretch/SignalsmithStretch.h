@@ -178,6 +178,14 @@ private:
    *  (any fraction) earlier. */
   double matchAt(const Channel& channel, int64_t referenceStart, double shift);
   void startMove(Channel& channel, double fromLag, double toLag, int fadeLength);
+  /** The power of a cross-fade at fadeIn, relative to either waveform's. The gains sum to one, which keeps the level
+   *  of identical waveforms; waveforms that match only in part (match: their correlation, 0 to 1) would dip by up to
+   *  3 dB in the middle of the fade, so the sum is divided by the square root of this to keep their power. */
+  static Sample fadePower(Sample fadeIn, Sample match)
+  {
+    const Sample fadeOut = Sample(1) - fadeIn;
+    return fadeIn * fadeIn + fadeOut * fadeOut + match * 2 * fadeIn * fadeOut;
+  }
   Sample fadeAt(const Channel& channel, int position) const
   {
     if (position >= channel.fadeLength)
@@ -353,10 +361,6 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
         for (int i = 0; i < chunk; ++i)
         {
           const Sample fadeIn = fadeAt(channel, channel.fadePosition + i);
-          // The gains sum to one, which keeps the level of identical waveforms; waveforms that match only in part
-          // would dip by up to 3 dB in the middle of the fade, so the sum is scaled to keep their power.
-          const Sample fadeOut = Sample(1) - fadeIn;
-          const Sample power = fadeIn * fadeIn + fadeOut * fadeOut + channel.fadeMatch * 2 * fadeIn * fadeOut;
           Sample out = 0;
           for (int r = 0; r < channel.readerCount; ++r)
           {
@@ -365,7 +369,7 @@ void SignalsmithStretch<Sample>::process(Inputs&& inputs, int inputSamples, Outp
             out +=
               gain * mRunBuffer[static_cast<size_t>(r) * static_cast<size_t>(mCheckInterval) + static_cast<size_t>(i)];
           }
-          outputs[ch][static_cast<size_t>(done + i)] = out / std::sqrt(power);
+          outputs[ch][static_cast<size_t>(done + i)] = out / std::sqrt(fadePower(fadeIn, channel.fadeMatch));
         }
         channel.fadePosition += chunk;
         if (channel.fadePosition >= channel.fadeLength)
@@ -465,17 +469,21 @@ template <typename Sample>
 void SignalsmithStretch<Sample>::startMove(Channel& channel, double fromLag, double toLag, int fadeLength)
 {
   // Every current reader fades out from its present gain; a new reader, toLag - fromLag samples behind the newest,
-  // fades in.
+  // fades in. A move that interrupts a cross-fade takes that fade's power correction into the gains it starts from:
+  // the new fade's correction starts at one, and a step from the old one (up to 3 dB on a bass note under an onset)
+  // would be a click.
   const Sample fadeIn = fadeAt(channel, channel.fadePosition);
+  const double correction = 1 / std::sqrt(static_cast<double>(fadePower(fadeIn, channel.fadeMatch)));
   for (int r = 0; r < channel.readerCount; ++r)
   {
     Reader& reader = channel.readers[static_cast<size_t>(r)];
-    reader.startGain = channel.readerCount == 1 ? 1.0 : (reader.fadingIn ? fadeIn : reader.startGain * (1 - fadeIn));
+    reader.startGain =
+      channel.readerCount == 1 ? 1.0 : correction * (reader.fadingIn ? fadeIn : reader.startGain * (1 - fadeIn));
     reader.fadingIn = false;
   }
   if (channel.readerCount == kMaxReaders)
   {
-    // Drop the quietest outgoing reader, handing its gain to the next quietest so the gains still sum to one.
+    // Drop the quietest outgoing reader, handing its gain to the next quietest so the gains keep their sum.
     int quietest = 0;
     for (int r = 1; r < channel.readerCount; ++r)
       if (channel.readers[static_cast<size_t>(r)].startGain < channel.readers[static_cast<size_t>(quietest)].startGain)

@@ -168,6 +168,31 @@ double explainedOverResidualDb(const std::vector<float>& y, int start, int lengt
 
 double cents(double ratio) { return 1200 * std::log2(ratio); }
 
+/** Energy above 4 kHz (fourth-order Butterworth high-pass) of each frame of y. */
+std::vector<double> highBandFrameEnergy(const std::vector<float>& y, int frame)
+{
+  std::vector<double> filtered(y.begin(), y.end());
+  for (double q : {0.5412, 1.3066})
+  {
+    const double w = kTwoPi * 4000 / kSampleRate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
+    const double b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : filtered)
+    {
+      const double out = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = out;
+      v = out;
+    }
+  }
+  std::vector<double> energy(filtered.size() / static_cast<size_t>(frame), 0.0);
+  for (size_t i = 0; i < energy.size() * static_cast<size_t>(frame); ++i)
+    energy[i / static_cast<size_t>(frame)] += filtered[i] * filtered[i];
+  return energy;
+}
+
 } // namespace
 
 // ---- at transposition 0: the input, exactly one block later ----
@@ -414,6 +439,46 @@ TEST(SignalsmithStretch, HitsOverASustainedToneKeepTheirTiming)
       const int in = arrival(input, at - 100, at + 1000);
       const int out = arrival(output, at + block - 600, at + block + 1600);
       EXPECT_NEAR(out - in, block, 0.001 * kSampleRate) << "hit at " << at << ", " << shift << " cents";
+    }
+  }
+}
+
+TEST(SignalsmithStretch, BassLineGetsNoHighFrequencyBursts)
+{
+  // Plucked bass notes between E1 and E2 with nothing above 1.5 kHz: every attack starts a move to real time, and the
+  // next check (still inside the attack) often starts another before the first fade ends. However the moves overlap,
+  // the output must not gain energy above 4 kHz that the input around the same time (one block earlier) lacks.
+  const int block = 512, frame = 256, noteLength = static_cast<int>(0.3 * kSampleRate), notes = 24;
+  const int length = (notes + 2) * noteLength;
+  std::vector<float> input(static_cast<size_t>(length), 0.0f);
+  std::mt19937 random(5);
+  for (int n = 0; n < notes; ++n)
+  {
+    const double hz = 41.2 * std::pow(2.0, static_cast<double>(random() % 13) / 12);
+    const int start = noteLength / 2 + n * noteLength;
+    for (int i = 0; i < noteLength; ++i)
+    {
+      const double t = i / kSampleRate;
+      const double envelope = std::min({1.0, t / 0.001, (noteLength - i) / (0.003 * kSampleRate)});
+      double v = 0;
+      for (int k = 1; k * hz < 1500; ++k)
+        v += 0.3 / k * std::exp(-t * k / 0.5) * std::sin(kTwoPi * k * hz * t);
+      input[static_cast<size_t>(start + i)] = static_cast<float>(v * envelope);
+    }
+  }
+  const std::vector<double> in = highBandFrameEnergy(input, frame);
+  double floor = 0;
+  for (float x : input)
+    floor += 1e-6 * x * x / (length / frame); // 60 dB under the mean frame energy
+  for (double shift : {15.0, -15.0, 25.0, -25.0})
+  {
+    const std::vector<double> out = highBandFrameEnergy(runConfigured({input}, shift, block)[0], frame);
+    for (size_t f = 4; f + 4 < out.size(); ++f)
+    {
+      double around = floor;
+      for (size_t g = f - 4; g <= f; ++g) // the input from one block before to one block after the aligned frame
+        around = std::max(around, in[g]);
+      EXPECT_LT(out[f], 4 * around) << "frame at " << f * frame << ", " << shift << " cents";
     }
   }
 }
