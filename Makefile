@@ -26,6 +26,11 @@ test: deps
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The sanitizer trees are optimised lightly and keep line tables only: their reports still name file and line, and
+# they build in far less time than with full optimisation and debug information.
+SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+
 # The programs that hold the tests labelled tsan, and the programs that the AddressSanitizer build runs: each
 # sanitizer tree builds only these (and what they load).
 TSAN_TARGETS = kelvo_unit_tests kelvo_igraphics_tests kelvo_aax_tests kelvo_aax_plugin_tests kelvo_integration_tests
@@ -35,7 +40,7 @@ ASAN_TARGETS = kelvo_unit_tests vst3_unit_tests stretch_unit_tests kelvo_integra
 # The tests labelled tsan (those that run threads against each other), built with ThreadSanitizer and the
 # thread-contract checks; any report fails, and so does an empty selection.
 tsan:
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
+	cmake -S . -B build-tsan $(SANITIZE_FLAGS) -DKELVO_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan -L tsan --no-tests=error --output-on-failure -j $(JOBS)
 
@@ -44,7 +49,7 @@ tsan:
 # with the thread-contract checks; any report, a leak included, fails, and so does an empty selection. Only the
 # programs built in this tree have discovered tests carrying a tier label, so the labels select exactly them.
 asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DKELVO_SANITIZE=address;undefined" $(CMAKE_ARGS)
+	cmake -S . -B build-asan $(SANITIZE_FLAGS) "-DKELVO_SANITIZE=address;undefined" $(CMAKE_ARGS)
 	cmake --build build-asan -j $(JOBS) --target $(ASAN_TARGETS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-asan -L '^(unit|integration)$$' --no-tests=error --output-on-failure -j $(JOBS)
