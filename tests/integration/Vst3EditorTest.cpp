@@ -271,6 +271,9 @@ TEST_F(Vst3Editor, TheCornerHandleAsksTheHostForTheScaledSizeAndReopeningKeepsIt
   int w = 0, h = 0;
   EXPECT_TRUE(loop.RunUntil([&] { return x.WindowSize(EditorChild(), w, h) && w == 675 && h == 465; }))
     << w << " x " << h;
+  // The host's own window grows on another connection; the next drag starts in its new corner, so it must be there.
+  EXPECT_TRUE(loop.RunUntil([&] { return x.WindowSize(window->WindowID(), w, h) && w == 675 && h == 465; }))
+    << w << " x " << h;
 
   x.Drag(window->WindowID(), 675 - 8, 465 - 8, 5, 5);
   ASSERT_TRUE(loop.RunUntil([&] { return window->ResizeRequests().back().getWidth() == 302; }));
