@@ -17,7 +17,7 @@ inline int benchThreads()
 {
   if (const char* text = std::getenv("KELVO_BENCH_THREADS"))
     return std::max(1, std::atoi(text));
-  return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 /** Calls job(i) for every i below count, spread over benchThreads() threads; returns when all are done. */

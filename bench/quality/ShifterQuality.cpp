@@ -321,7 +321,8 @@ void checkMaterialMeasures(Report& report)
   {
     hits.push_back(t);
     for (int i = 0; i < 2400; ++i)
-      hitsIn[static_cast<size_t>(t * rate) + static_cast<size_t>(i)] += noise(random) * std::exp(-i / 300.0f);
+      hitsIn[static_cast<size_t>(t * rate) + static_cast<size_t>(i)] +=
+        noise(random) * std::exp(static_cast<float>(-i) / 300.0f);
   }
   std::vector<float> hitsOut(hitsIn.size(), 0.0f);
   for (size_t i = 0; i + 480 < hitsIn.size(); ++i)
