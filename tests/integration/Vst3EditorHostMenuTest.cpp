@@ -12,6 +12,7 @@
 #include "HostObjects.h"
 #include "RunLoop.h"
 #include "Vst3EditorWindow.h"
+#include "Vst3EditorFixture.h"
 #include "Vst3TestSupport.h"
 #include "X11TestSupport.h"
 
@@ -35,31 +36,15 @@ public:
   tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
 };
 
-class Vst3EditorHost : public ::testing::Test
+class Vst3EditorHost : public Vst3EditorFixture
 {
 protected:
   void SetUp() override
   {
-    kelvo_test::ClearXErrors();
-    module = kelvo::test::LoadBundle();
-    ASSERT_TRUE(module);
-    plug = kelvo::test::MakeInstance(*module);
-    ASSERT_TRUE(plug);
-    mix = plug->FindParam("Mix")->info.id;
-    std::string error;
-    window = Vst3EditorWindow::Open(plug->Controller(), loop, error);
-    ASSERT_TRUE(window) << error;
-    ASSERT_TRUE(loop.RunUntil([&] { return x.PixelAt(window->WindowID(), 5, 5) != 0; })) << "the editor was not drawn";
-    loop.RunFor(50);
-  }
-
-  void TearDown() override
-  {
-    window.reset();
-    plug.reset();
-    module.reset();
-    for (const std::string& error : kelvo_test::XErrors())
-      ADD_FAILURE() << "X error: " << error;
+    Vst3EditorFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    OpenEditor();
   }
 
   Window Focus()
@@ -69,13 +54,6 @@ protected:
     XGetInputFocus(x.D(), &focus, &revertTo);
     return focus;
   }
-
-  XHost x;
-  RunLoop loop;
-  std::unique_ptr<kelvo::host::Vst3Module> module;
-  std::unique_ptr<kelvo::host::Vst3Plugin> plug;
-  std::unique_ptr<Vst3EditorWindow> window;
-  Vst::ParamID mix = 0;
 };
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "HostObjects.h"
 #include "RunLoop.h"
 #include "Vst3EditorWindow.h"
+#include "Vst3EditorFixture.h"
 #include "Vst3TestSupport.h"
 #include "X11TestSupport.h"
 
@@ -97,52 +98,22 @@ public:
   tresult PLUGIN_API resizeView(IPlugView*, ViewRect*) override { return kResultOk; }
 };
 
-class Vst3Editor : public ::testing::Test
+class Vst3Editor : public Vst3EditorFixture
 {
 protected:
   void SetUp() override
   {
-    kelvo_test::ClearXErrors();
-    module = kelvo::test::LoadBundle();
-    ASSERT_TRUE(module);
-    plug = kelvo::test::MakeInstance(*module);
-    ASSERT_TRUE(plug);
+    Vst3EditorFixture::SetUp();
+    if (HasFatalFailure())
+      return;
     solo = plug->FindParam("Solo")->info.id;
-    mix = plug->FindParam("Mix")->info.id;
     delay = plug->FindParam("Delay")->info.id;
     background = BundleBackground();
     ASSERT_EQ(background.width, kEditorW);
   }
 
-  void TearDown() override
-  {
-    window.reset();
-    plug.reset();
-    module.reset();
-    for (const std::string& error : kelvo_test::XErrors())
-      ADD_FAILURE() << "X error: " << error;
-  }
-
-  /** Opens the editor in a window of the host's (black) and waits until the editor has drawn into it. */
-  void OpenEditor()
-  {
-    std::string error;
-    window = Vst3EditorWindow::Open(plug->Controller(), loop, error);
-    ASSERT_TRUE(window) << error;
-    ASSERT_TRUE(loop.RunUntil([&] { return x.PixelAt(window->WindowID(), 5, 5) != 0; })) << "the editor was not drawn";
-    loop.RunFor(50);
-  }
-
-  /** The plug-in's own window inside the host's. */
-  Window EditorChild() { return x.Children(window->WindowID()).empty() ? 0 : x.Children(window->WindowID()).front(); }
-
-  XHost x;
-  RunLoop loop;
-  std::unique_ptr<kelvo::host::Vst3Module> module;
-  std::unique_ptr<kelvo::host::Vst3Plugin> plug;
-  std::unique_ptr<Vst3EditorWindow> window;
   Screenshot background;
-  Vst::ParamID solo = 0, mix = 0, delay = 0;
+  Vst::ParamID solo = 0, delay = 0;
 };
 
 std::string Describe(const std::vector<kelvo::host::ComponentHandler::Edit>& edits)
