@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -495,6 +496,9 @@ int main(int argc, char** argv)
   timed("noise", [&] { measureNoiseResponse(report, context); });
   timed("cpu", [&] { measureCpu(report); });
   report.print();
+  std::error_code ignored; // a folder that cannot be made shows as the failed write below
+  if (!outDirectory.empty())
+    std::filesystem::create_directories(outDirectory, ignored);
   if (!outDirectory.empty() && !report.write(outDirectory))
   {
     std::fprintf(stderr, "kelvo_quality: cannot write %s/quality.csv and quality.md\n", outDirectory.c_str());
