@@ -9,7 +9,7 @@
 #include <sstream>
 
 #if defined(__GLIBC__)
-#include <gnu/libc-version.h>
+  #include <gnu/libc-version.h>
 #endif
 
 #include "AAXPluginDriver.h"
@@ -222,23 +222,29 @@ uint64_t Hash(const Signals<float>& signals)
   return hash;
 }
 
-std::string Toolchain()
+std::string Compiler()
 {
 #if defined(__clang__)
   std::string text = "Clang " __clang_version__;
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
 #elif defined(__GNUC__)
-  std::string text = "GNU " __VERSION__;
+  return "GNU " __VERSION__;
 #else
-  std::string text = "unknown compiler";
+  return "unknown compiler";
 #endif
+}
+
+std::string Platform()
+{
 #if defined(__x86_64__)
-  // The pitch shifter's transforms and the C library's mathematical functions take their AVX2 and FMA code
-  // where the processor has them, and those round differently.
-  text += __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? ", x86_64 with AVX2 and FMA" : ", x86_64";
+  std::string text =
+    __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? "x86_64 with AVX2 and FMA" : "x86_64";
 #elif defined(__aarch64__)
-  text += ", arm64";
+  std::string text = "arm64";
 #else
-  text += ", unknown architecture";
+  std::string text = "unknown architecture";
 #endif
 #if defined(__GLIBC__)
   text += std::string(", glibc ") + gnu_get_libc_version();
@@ -297,8 +303,8 @@ bool WriteReference(const std::string& path, Format format, int sampleRate, cons
   };
   file << "# Golden renders of every factory preset, written by `make golden` (tests/golden/GoldenRender.h says\n"
           "# what each line holds). A commit that changes them says in its body why the sound changed.\n";
-  file << "format " << FormatName(format) << "\nrate " << sampleRate << "\ntoolchain " << reference.toolchain
-       << "\ninput " << Hex(reference.inputHash) << "\n";
+  file << "format " << FormatName(format) << "\nrate " << sampleRate << "\ncompiler " << reference.compiler
+       << "\nplatform " << reference.platform << "\ninput " << Hex(reference.inputHash) << "\n";
   for (const auto& [index, summary] : reference.presets)
   {
     file << "preset " << index << " " << summary.presetName << "\nhash " << Hex(summary.hash) << "\n";
@@ -344,9 +350,9 @@ bool ReadReference(const std::string& path, Reference& reference, std::string& e
     if (!(line >> key) || key[0] == '#')
       continue;
     bool ok = true;
-    if (key == "toolchain")
+    if (key == "compiler" || key == "platform")
     {
-      std::getline(line >> std::ws, reference.toolchain);
+      std::getline(line >> std::ws, key == "compiler" ? reference.compiler : reference.platform);
     }
     else if (key == "input" || key == "hash")
     {

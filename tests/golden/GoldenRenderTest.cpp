@@ -60,7 +60,8 @@ class GoldenRender : public ::testing::TestWithParam<Case>
 {
 protected:
   /** Holds the new summary against the reference, window by window and in the excerpt. */
-  static std::vector<Finding> Compare(const Summary& reference, const Summary& fresh, int rate)
+  static std::vector<Finding> Compare(const Summary& reference, const Summary& fresh, int rate,
+                                      const Tolerance& tolerance)
   {
     std::vector<Finding> findings;
     const double frames = static_cast<double>(WindowFrames(rate));
@@ -71,16 +72,15 @@ protected:
       double energy = 0.0;
       for (const WindowSummary& window : reference.windows)
         energy += window.rms[c] * window.rms[c];
-      const double floor =
-        std::sqrt(energy / static_cast<double>(std::max<std::size_t>(1, reference.windows.size()))) *
-        std::pow(10.0, kFloorDB / 20.0);
+      const double floor = std::sqrt(energy / static_cast<double>(std::max<std::size_t>(1, reference.windows.size()))) *
+                           std::pow(10.0, kFloorDB / 20.0);
       const auto judge = [&](const std::string& where, double referenceRms, double freshRms, double differenceRms) {
         const double level = std::max(referenceRms, floor);
         Finding finding{where, level > 0.0 ? DB(std::max(differenceRms, 1e-300) / level) : 0.0, 0.0, false};
         if (referenceRms > floor)
           finding.levelDB = DB(std::max(freshRms, 1e-300) / referenceRms);
-        finding.failed = finding.differenceDB > kDifferenceToleranceDB ||
-                         std::fabs(finding.levelDB) > kLevelToleranceDB || (level == 0.0 && differenceRms > 0.0);
+        finding.failed = finding.differenceDB > tolerance.differenceDB ||
+                         std::fabs(finding.levelDB) > tolerance.levelDB || (level == 0.0 && differenceRms > 0.0);
         findings.push_back(finding);
       };
       for (std::size_t w = 0; w < reference.windows.size(); ++w)
@@ -122,10 +122,16 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
     << "the test signal is not the one the references were made with: its generator changed, or this platform "
        "computes it differently";
   ASSERT_EQ(static_cast<int>(reference.presets.size()), kNumPresets) << "`make golden` writes every preset";
-  const bool compareBits = reference.toolchain == Toolchain();
+  // The bits where the compiler and platform are the ones that wrote the reference; else the tolerances for
+  // what differs.
+  const bool samePlatform = reference.platform == Platform();
+  const bool compareBits = samePlatform && reference.compiler == Compiler();
+  const Tolerance& tolerance = samePlatform ? kOtherCompiler : kOtherPlatform;
   if (!compareBits)
-    std::printf("[   NOTE   ] bits not compared: the references were written by %s, this is %s\n",
-                reference.toolchain.c_str(), Toolchain().c_str());
+    std::printf("[   NOTE   ] bits not compared: the references were written by %s on %s, this is %s on %s; level "
+                "within %.3f dB, difference below %.0f dB\n",
+                reference.compiler.c_str(), reference.platform.c_str(), Compiler().c_str(), Platform().c_str(),
+                tolerance.levelDB, tolerance.differenceDB);
 
   for (const auto& [preset, expected] : reference.presets)
   {
@@ -139,8 +145,9 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
     ASSERT_EQ(expected.excerpt.size(), 2u) << label;
     EXPECT_EQ(presetName, expected.presetName) << label << ": the reference was made for another preset";
 
-    // Within the tolerances that hold on any compiler.
-    const std::vector<Finding> findings = Compare(expected, fresh, test.rate);
+    // Within the tolerances that hold without the bits (always checked: where the bits are compared too, a failure
+    // here tells a change of the sound from one at rounding level).
+    const std::vector<Finding> findings = Compare(expected, fresh, test.rate, tolerance);
     const auto worst = std::max_element(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
       return a.differenceDB < b.differenceDB;
     });
@@ -150,13 +157,13 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
     {
       if (finding.failed && ++nFailed <= 8)
         failures << "\n  " << finding.where << ": difference " << Format1("%.1f dB", finding.differenceDB)
-                 << " re its level (tolerance " << Format1("%.0f dB", kDifferenceToleranceDB) << "), level "
-                 << Format1("%+.4f dB", finding.levelDB) << " (tolerance " << Format1("%.3f dB", kLevelToleranceDB)
+                 << " re its level (tolerance " << Format1("%.0f dB", tolerance.differenceDB) << "), level "
+                 << Format1("%+.4f dB", finding.levelDB) << " (tolerance " << Format1("%.3f dB", tolerance.levelDB)
                  << ")";
     }
     if (nFailed > 8)
       failures << "\n  and " << nFailed - 8 << " more";
-    // Bit for bit, where the toolchain is the one that wrote the reference.
+    // Bit for bit.
     const bool bitsDiffer = compareBits && fresh.hash != expected.hash;
     if (nFailed == 0 && !bitsDiffer)
       continue;
@@ -177,8 +184,8 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
     dump.Add("excerpt-output", fresh.excerpt);
     dump.Add("excerpt-difference", difference);
     EXPECT_EQ(nFailed, 0) << label << " sounds different from its reference:" << failures.str();
-    EXPECT_FALSE(bitsDiffer) << label << ": the output's bits differ from the reference's (same toolchain: "
-                             << Toolchain() << "); largest estimated difference "
+    EXPECT_FALSE(bitsDiffer) << label << ": the output's bits differ from the reference's (same compiler and "
+                             << "platform: " << Compiler() << ", " << Platform() << "); largest estimated difference "
                              << Format1("%.1f dB", worst->differenceDB) << " re its level, at " << worst->where
                              << (nFailed == 0 ? " (within the tolerances: a change at rounding level)" : "");
   }
@@ -186,7 +193,6 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
 
 INSTANTIATE_TEST_SUITE_P(AllPresets, GoldenRender, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                           return std::string(FormatName(param.param.format)) + "_" +
-                                  std::to_string(param.param.rate);
+                           return std::string(FormatName(param.param.format)) + "_" + std::to_string(param.param.rate);
                          });
 } // namespace

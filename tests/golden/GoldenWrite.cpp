@@ -1,6 +1,6 @@
 // kelvo-golden: renders every factory preset at every rate through each format's build and writes the references
 // that GoldenRenderTest compares with (`make golden`). The folder is the first argument, else the tree's
-// tests/golden/references. Every run on the same toolchain writes the same bytes.
+// tests/golden/references. Every run with the same compiler on the same platform writes the same bytes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,7 +20,8 @@ TEST(GoldenReferences, Write)
     for (const int rate : kRates)
     {
       Reference reference;
-      reference.toolchain = Toolchain();
+      reference.compiler = Compiler();
+      reference.platform = Platform();
       const Signals<float> input = TestSignal(rate);
       reference.inputHash = Hash(input);
       for (int preset = 0; preset < NumPresets(); ++preset)
