@@ -133,6 +133,7 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
                 reference.compiler.c_str(), reference.platform.c_str(), Compiler().c_str(), Platform().c_str(),
                 tolerance.levelDB, tolerance.differenceDB);
 
+  bool wroteWholeRender = false;
   for (const auto& [preset, expected] : reference.presets)
   {
     Signals<float> output;
@@ -168,12 +169,17 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
     if (nFailed == 0 && !bitsDiffer)
       continue;
 
-    // The evidence, written when the test ends: the whole render and the excerpt with its difference.
+    // The evidence: the excerpt with its difference, and the whole render of the first preset that differs (a
+    // few MB each; kelvo-render --preset renders any other).
     char tag[16];
     std::snprintf(tag, sizeof(tag), "Preset%02d", preset);
     kelvo_test::SignalDump dump(test.rate, tag);
-    dump.Add("input", input);
-    dump.Add("output", output);
+    if (!wroteWholeRender)
+    {
+      dump.Add("input", input);
+      dump.Add("output", output);
+      wroteWholeRender = true;
+    }
     Signals<float> difference = fresh.excerpt;
     for (std::size_t c = 0; c < 2; ++c)
     {
@@ -183,11 +189,14 @@ TEST_P(GoldenRender, EveryPresetMatchesItsReference)
     dump.Add("excerpt-reference", expected.excerpt);
     dump.Add("excerpt-output", fresh.excerpt);
     dump.Add("excerpt-difference", difference);
-    EXPECT_EQ(nFailed, 0) << label << " sounds different from its reference:" << failures.str();
-    EXPECT_FALSE(bitsDiffer) << label << ": the output's bits differ from the reference's (same compiler and "
-                             << "platform: " << Compiler() << ", " << Platform() << "); largest estimated difference "
-                             << Format1("%.1f dB", worst->differenceDB) << " re its level, at " << worst->where
-                             << (nFailed == 0 ? " (within the tolerances: a change at rounding level)" : "");
+    if (nFailed > 0)
+      ADD_FAILURE() << label << " sounds different from its reference:" << failures.str();
+    if (bitsDiffer)
+      ADD_FAILURE() << label
+                    << ": the output's bits differ from the reference's (same compiler and platform: " << Compiler()
+                    << ", " << Platform() << "); largest estimated difference "
+                    << Format1("%.1f dB", worst->differenceDB) << " re its level, at " << worst->where
+                    << (nFailed == 0 ? " (within the tolerances: a change at rounding level)" : "");
   }
 }
 
