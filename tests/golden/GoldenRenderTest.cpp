@@ -1,8 +1,9 @@
 // Every factory preset, at every rate of kRates, rendered through each format's build and compared with the
 // reference committed under tests/golden/references/ (see GoldenRender.h for what it holds and why it is enough).
-// A failure names the format, rate and preset, the windows that differ and by how much, and leaves the input, the
-// output and the excerpt's reference, output and difference as WAV files. One test per format and rate renders
-// the presets in turn, so that each program start and bundle load serves thirteen renders.
+// A failure names the format, rate and preset, the windows that differ and by how much, and leaves the excerpt's
+// reference, output and difference as WAV files (and the whole input and output of the first preset that
+// differs). One test per format and rate renders the presets in turn, so that each program start and bundle load
+// serves thirteen renders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
