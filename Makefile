@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench tsan asan clean art format format-check
+.PHONY: all deps configure build test demo bench tsan asan clean art format format-check golden
 
 all: build
 
@@ -64,6 +64,13 @@ demo: deps build
 	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1 --set Solo=Solo --set LoCut=LoCutOff $(BUILD)/demo/editor-solo-locut-scale1.png
 	$(BUILD)/tools/editor-shot/kelvo-editor-shot --scale 1.5 --set Solo=Solo --set LoCut=LoCutOff $(BUILD)/demo/editor-solo-locut-scale1.5.png
 	@echo "editor renders: $(BUILD)/demo/editor-*.png"
+
+# Renders every factory preset at every rate through the VST3 bundle and the AAX build of $(BUILD) and writes the
+# references of the golden test into tests/golden/references (the test compares with the committed files). A
+# commit that changes them says in its body why the sound changed.
+golden: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kelvo-golden
+	./$(BUILD)/tests/golden/kelvo-golden tests/golden/references
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_BENCH=ON $(CMAKE_ARGS)
