@@ -18,12 +18,14 @@ file(GLOB_RECURSE KELVO_WIN_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/CMakeLists.txt
   ${PROJECT_SOURCE_DIR}/KELVO/*
   ${PROJECT_SOURCE_DIR}/platform/*
+  ${PROJECT_SOURCE_DIR}/host/*
+  ${PROJECT_SOURCE_DIR}/tests/unit/Vst3*
   ${PROJECT_SOURCE_DIR}/tests/windows/*
   ${PROJECT_SOURCE_DIR}/tests/support/aax/*)
 
 set(KELVO_WIN_TARGETS KELVO_aax KELVO_vst3)
 if(KELVO_BUILD_TESTS)
-  list(APPEND KELVO_WIN_TARGETS kelvo_win_tests)
+  list(APPEND KELVO_WIN_TARGETS kelvo_win_tests kelvo_win_vst3_tests kelvo_win_vst3_abi_tests)
 endif()
 # Under make the cross build joins the outer build's job server; other generators get their own parallel build. make
 # first brings the cross build's makefiles up to date on their own, so that targets added since they were generated
