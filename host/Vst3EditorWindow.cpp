@@ -73,15 +73,15 @@ Vst3EditorWindow::Vst3EditorWindow(RunLoop& loop) : mLoop(loop), mFrame(new Fram
 Vst3EditorWindow::~Vst3EditorWindow() { Close(); }
 
 std::unique_ptr<Vst3EditorWindow> Vst3EditorWindow::Open(Vst::IEditController* controller, RunLoop& loop,
-                                                         std::string& error)
+                                                         std::string& error, float contentScale)
 {
   std::unique_ptr<Vst3EditorWindow> window(new Vst3EditorWindow(loop));
-  if (!window->Create(controller, error))
+  if (!window->Create(controller, contentScale, error))
     return nullptr;
   return window;
 }
 
-bool Vst3EditorWindow::Create(Vst::IEditController* controller, std::string& error)
+bool Vst3EditorWindow::Create(Vst::IEditController* controller, float contentScale, std::string& error)
 {
   if (!controller)
   {
@@ -97,6 +97,12 @@ bool Vst3EditorWindow::Create(Vst::IEditController* controller, std::string& err
   if (mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
   {
     error = "the view does not embed in an X11 window";
+    Close();
+    return false;
+  }
+  if (contentScale > 0.f && !SetContentScale(contentScale))
+  {
+    error = "the view does not take a content scale";
     Close();
     return false;
   }
@@ -141,6 +147,19 @@ bool Vst3EditorWindow::Create(Vst::IEditController* controller, std::string& err
   }
   mAttached = true;
   return true;
+}
+
+bool Vst3EditorWindow::SetContentScale(float contentScale)
+{
+  if (!mView)
+    return false;
+  IPlugViewContentScaleSupport* pScale = nullptr;
+  if (mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&pScale)) != kResultOk ||
+      !pScale)
+    return false;
+  const bool taken = pScale->setContentScaleFactor(contentScale) == kResultTrue;
+  pScale->release();
+  return taken;
 }
 
 void Vst3EditorWindow::DrainEvents()
