@@ -302,4 +302,16 @@ std::string ToUtf8(const char16* text)
   return buffer;
 }
 
+bool SetViewContentScale(IPlugView* view, float factor)
+{
+  IPlugViewContentScaleSupport* pScale = nullptr;
+  if (!view ||
+      view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&pScale)) != kResultOk ||
+      !pScale)
+    return false;
+  const bool taken = pScale->setContentScaleFactor(factor) == kResultTrue;
+  pScale->release();
+  return taken;
+}
+
 } // namespace kelvo::host

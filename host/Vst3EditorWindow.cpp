@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "HostObjects.h"
+
 using namespace Steinberg;
 
 namespace kelvo::host {
@@ -149,18 +151,7 @@ bool Vst3EditorWindow::Create(Vst::IEditController* controller, float contentSca
   return true;
 }
 
-bool Vst3EditorWindow::SetContentScale(float contentScale)
-{
-  if (!mView)
-    return false;
-  IPlugViewContentScaleSupport* pScale = nullptr;
-  if (mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&pScale)) != kResultOk ||
-      !pScale)
-    return false;
-  const bool taken = pScale->setContentScaleFactor(contentScale) == kResultTrue;
-  pScale->release();
-  return taken;
-}
+bool Vst3EditorWindow::SetContentScale(float contentScale) { return SetViewContentScale(mView, contentScale); }
 
 void Vst3EditorWindow::DrainEvents()
 {
