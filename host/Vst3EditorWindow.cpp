@@ -85,36 +85,10 @@ std::unique_ptr<Vst3EditorWindow> Vst3EditorWindow::Open(Vst::IEditController* c
 
 bool Vst3EditorWindow::Create(Vst::IEditController* controller, float contentScale, std::string& error)
 {
-  if (!controller)
-  {
-    error = "no edit controller";
-    return false;
-  }
-  mView = controller->createView(Vst::ViewType::kEditor);
-  if (!mView)
-  {
-    error = "the controller has no editor view";
-    return false;
-  }
-  if (mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
-  {
-    error = "the view does not embed in an X11 window";
-    Close();
-    return false;
-  }
-  if (contentScale > 0.f && !SetContentScale(contentScale))
-  {
-    error = "the view does not take a content scale";
-    Close();
-    return false;
-  }
   ViewRect size{};
-  if (mView->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
-  {
-    error = "the view reports no size";
-    Close();
+  mView = CreateEditorView(controller, kPlatformTypeX11EmbedWindowID, contentScale, size, error);
+  if (!mView)
     return false;
-  }
 
   Display* pDisplay = XOpenDisplay(nullptr);
   if (!pDisplay)

@@ -87,36 +87,10 @@ std::unique_ptr<Vst3EditorWindowWin> Vst3EditorWindowWin::Open(Vst::IEditControl
 
 bool Vst3EditorWindowWin::Create(Vst::IEditController* controller, float contentScale, std::string& error)
 {
-  if (!controller)
-  {
-    error = "no edit controller";
-    return false;
-  }
-  mView = controller->createView(Vst::ViewType::kEditor);
-  if (!mView)
-  {
-    error = "the controller has no editor view";
-    return false;
-  }
-  if (mView->isPlatformTypeSupported(kPlatformTypeHWND) != kResultTrue)
-  {
-    error = "the view does not embed in an HWND";
-    Close();
-    return false;
-  }
-  if (contentScale > 0.f && !SetContentScale(contentScale))
-  {
-    error = "the view does not take a content scale";
-    Close();
-    return false;
-  }
   ViewRect size{};
-  if (mView->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
-  {
-    error = "the view reports no size";
-    Close();
+  mView = CreateEditorView(controller, kPlatformTypeHWND, contentScale, size, error);
+  if (!mView)
     return false;
-  }
   if (!RegisterWindowClass())
   {
     error = "cannot register the window class";
