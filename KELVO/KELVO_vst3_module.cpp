@@ -15,8 +15,9 @@ bool DeinitModule() { return true; }
 
 namespace {
 // The class id: two fixed words, then the maker code and the plug-in code (first character in the most
-// significant byte). Each word is stored most significant byte first, so the 16 bytes are the same on
-// every processor.
+// significant byte). The record carries the id's bytes in the layout of the system it is built for (FUID), so
+// hosts on every system read the same four words and show and store the same string,
+// F2AEE70D00DE4F4E4372766E4B6C566F.
 constexpr uint32 kClassIdWord1 = 0xF2AEE70D;
 constexpr uint32 kClassIdWord2 = 0x00DE4F4E;
 
@@ -64,10 +65,7 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* GetPluginFactory()
   static const PClassInfo2 componentClass = [&classId] {
     PClassInfo2 info;
     std::memset(&info, 0, sizeof(info));
-    const uint32 words[4] = {classId.getLong1(), classId.getLong2(), classId.getLong3(), classId.getLong4()};
-    for (int w = 0; w < 4; ++w)
-      for (int b = 0; b < 4; ++b)
-        info.cid[4 * w + b] = static_cast<int8>((words[w] >> (24 - 8 * b)) & 0xFF);
+    classId.toTUID(info.cid);
     info.cardinality = PClassInfo::kManyInstances;
     CopyText(info.category, kVstAudioEffectClass, sizeof(info.category));
     CopyText(info.name, PLUG_NAME, sizeof(info.name));

@@ -1,5 +1,8 @@
-// Loads a VST3 bundle as a Linux host does: dlopen the library in Contents/x86_64-linux, call its module
-// entry, take its factory; and undoes that in reverse when destroyed.
+// Loads a VST3 bundle as a host does: open the library in the bundle's folder for this system, call its module
+// entry, take its factory; and undoes that in reverse when destroyed. On Linux the library is
+// Contents/x86_64-linux/<name>.so, opened with dlopen, and ModuleEntry/ModuleExit are required; on Windows it is
+// Contents/x86_64-win/<name>.vst3, opened with LoadLibraryW (the path taken as UTF-8), and InitDll/ExitDll are
+// called when the library exports them, as Windows hosts do.
 #pragma once
 
 #include <memory>
@@ -41,7 +44,8 @@ public:
   void* Symbol(const char* name) const;
   const std::string& LibraryPath() const { return mLibraryPath; }
 
-  /** Path of the library inside a bundle: Contents/x86_64-linux/<bundle name>.so. */
+  /** Path of the library inside a bundle: Contents/x86_64-linux/<bundle name>.so on Linux,
+   *  Contents/x86_64-win/<bundle name>.vst3 on Windows. */
   static std::string LibraryPathInBundle(const std::string& bundlePath);
 
 private:

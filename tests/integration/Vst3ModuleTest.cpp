@@ -69,6 +69,9 @@ TEST(Vst3Module, ClassDescriptionByteForByte)
   PutText(expected.version, "1.0.0");
   PutText(expected.sdkVersion, "VST 3.7.2");
   EXPECT_EQ(0, std::memcmp(&expected, &c.info, sizeof(expected)));
+  char cidText[33];
+  FUID(c.info.cid).toString(cidText);
+  EXPECT_STREQ("F2AEE70D00DE4F4E4372766E4B6C566F", cidText) << "the string hosts show and store, as on Windows";
 
   // The basic record and the UTF-16 one carry the same class.
   PClassInfo basic;

@@ -1,5 +1,6 @@
 // The VST3 layer against the published binary interface: interface identifiers (as the documented
-// 32-hex-digit strings, byte order of non-Windows builds), result codes, and the factory class.
+// 32-hex-digit strings, and their bytes in memory in the layout of the system built for), result codes, and the
+// factory class. Built for Linux and, cross-built, for Windows (run under Wine).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,14 +72,35 @@ TEST(Vst3Abi, InterfaceIdentifiersMatchThePublishedOnes)
     EXPECT_EQ(row.published, Hex(row.iid)) << row.name;
 }
 
-TEST(Vst3Abi, ResultCodesOfNonWindowsBuilds)
+// Windows builds use the COM result codes (HRESULT), the others small integers.
+TEST(Vst3Abi, ResultCodesOfTheSystem)
 {
-  EXPECT_EQ(-1, kNoInterface);
-  EXPECT_EQ(0, kResultOk);
-  EXPECT_EQ(0, kResultTrue);
-  EXPECT_EQ(1, kResultFalse);
-  EXPECT_EQ(2, kInvalidArgument);
-  EXPECT_EQ(3, kNotImplemented);
+  struct Row
+  {
+    const char* name;
+    tresult value;
+    uint32 windows;
+    int32 others;
+  };
+  const Row rows[] = {
+    {"kNoInterface", kNoInterface, 0x80004002u, -1},
+    {"kResultOk", kResultOk, 0u, 0},
+    {"kResultTrue", kResultTrue, 0u, 0},
+    {"kResultFalse", kResultFalse, 1u, 1},
+    {"kInvalidArgument", kInvalidArgument, 0x80070057u, 2},
+    {"kNotImplemented", kNotImplemented, 0x80004001u, 3},
+    {"kInternalError", kInternalError, 0x80004005u, 4},
+    {"kNotInitialized", kNotInitialized, 0x8000FFFFu, 5},
+    {"kOutOfMemory", kOutOfMemory, 0x8007000Eu, 6},
+  };
+  for (const Row& row : rows)
+  {
+#if defined(_WIN32)
+    EXPECT_EQ(row.windows, static_cast<uint32>(row.value)) << row.name;
+#else
+    EXPECT_EQ(row.others, row.value) << row.name;
+#endif
+  }
   EXPECT_EQ(8, Vst::kLatencyChanged);
   EXPECT_EQ(0x10009, Vst::ParameterInfo::kIsBypass | Vst::ParameterInfo::kIsList | Vst::ParameterInfo::kCanAutomate);
   EXPECT_EQ(0x8000, Vst::ParameterInfo::kIsProgramChange);
@@ -91,15 +113,62 @@ TEST(Vst3Abi, ResultCodesOfNonWindowsBuilds)
   EXPECT_EQ(22, KEY_DELETE);
 }
 
-TEST(Vst3Abi, FuidWordsAreStoredMostSignificantByteFirst)
+// The bytes a host compares: on Windows the COM GUID layout (first word and the two halves of the second least
+// significant byte first), elsewhere each word most significant byte first. The string form is the same.
+struct UidBytesRow
 {
-  const FUID id(0xF2AEE70D, 0x00DE4F4E, 0x4372766E, 0x4B6C566F);
-  const uint8 expected[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E, 'C', 'r', 'v', 'n', 'K', 'l', 'V', 'o'};
-  EXPECT_EQ(0, std::memcmp(expected, id.toTUID(), 16));
+  const char* name;
+  const int8* uid;
+  uint8 windows[16];
+  uint8 others[16];
+};
+
+const FUID kClassLikeId(0xF2AEE70D, 0x00DE4F4E, 0x4372766E, 0x4B6C566F);
+
+TEST(Vst3Abi, IdentifierBytesFollowTheSystemsLayout)
+{
+  const UidBytesRow rows[] = {
+    {"IPlugView",
+     IPlugView::iid,
+     {0x07, 0x25, 0xC3, 0x5B, 0x60, 0xD0, 0xEA, 0x49, 0xA6, 0x15, 0x1B, 0x52, 0x2B, 0x75, 0x5B, 0x29},
+     {0x5B, 0xC3, 0x25, 0x07, 0xD0, 0x60, 0x49, 0xEA, 0xA6, 0x15, 0x1B, 0x52, 0x2B, 0x75, 0x5B, 0x29}},
+    {"IComponent",
+     Vst::IComponent::iid,
+     {0x31, 0xFF, 0x31, 0xE8, 0xD5, 0xF2, 0x01, 0x43, 0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02},
+     {0xE8, 0x31, 0xFF, 0x31, 0xF2, 0xD5, 0x43, 0x01, 0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02}},
+    {"FUnknown (the COM IUnknown)",
+     FUnknown::iid,
+     {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46}},
+    {"FUID(F2AEE70D, 00DE4F4E, 'Crvn', 'KlVo')",
+     kClassLikeId.toTUID(),
+     {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F, 'C', 'r', 'v', 'n', 'K', 'l', 'V', 'o'},
+     {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E, 'C', 'r', 'v', 'n', 'K', 'l', 'V', 'o'}},
+  };
+  for (const UidBytesRow& row : rows)
+  {
+#if defined(_WIN32)
+    EXPECT_EQ(0, std::memcmp(row.windows, row.uid, 16)) << row.name;
+#else
+    EXPECT_EQ(0, std::memcmp(row.others, row.uid, 16)) << row.name;
+#endif
+  }
+}
+
+TEST(Vst3Abi, FuidGivesBackItsWordsAndTheirString)
+{
+  const FUID& id = kClassLikeId;
   EXPECT_EQ(0xF2AEE70Du, id.getLong1());
   EXPECT_EQ(0x00DE4F4Eu, id.getLong2());
   EXPECT_EQ(0x4372766Eu, id.getLong3());
   EXPECT_EQ(0x4B6C566Fu, id.getLong4());
+  EXPECT_EQ("F2AEE70D00DE4F4E4372766E4B6C566F", Hex(id.toTUID()));
+  // Every byte lands in one place and is read back from it: words with each byte distinct.
+  const FUID distinct(0x00112233, 0x44556677, 0x8899AABB, 0xCCDDEEFF);
+  EXPECT_EQ("00112233445566778899AABBCCDDEEFF", Hex(distinct.toTUID()));
+  EXPECT_EQ(FUID(distinct.toTUID()), distinct);
+  // An identifier declared inline and one made from the same words are the same bytes.
+  EXPECT_EQ(FUID(IPlugView::iid), FUID(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29));
   EXPECT_TRUE(id.isValid());
   EXPECT_FALSE(FUID().isValid());
 }

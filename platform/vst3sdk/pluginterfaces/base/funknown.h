@@ -1,32 +1,66 @@
 // The root interface FUnknown, interface identifiers (TUID/FUID) and the result codes.
 //
-// On Linux and macOS the 16 bytes of an identifier are its four 32-bit words, each most significant byte
-// first; only Windows builds use the COM GUID byte order, which this layer does not target.
-// Methods use the platform's default calling convention (PLUGIN_API is empty outside 32-bit Windows).
+// An identifier is written as four 32-bit words (the 32 hexadecimal digits hosts show are those words in order);
+// its 16 bytes in memory differ by system, as hosts on each system expect them:
+// - Linux and macOS: each word most significant byte first.
+// - Windows (COM GUID layout): the first word least significant byte first; the second word as two 16-bit halves,
+//   upper half first, each least significant byte first; the third and fourth words most significant byte first.
+// The result codes are the COM HRESULT values on Windows and small integers elsewhere.
+// PLUGIN_API is __stdcall on Windows, which the x86-64 compilers ignore (that platform has one calling convention);
+// elsewhere it is empty.
 #pragma once
 
 #include <cstring>
 
 #include "ftypes.h"
 
-#define PLUGIN_API
-#define SMTG_EXPORT_SYMBOL __attribute__((visibility("default")))
+#if defined(_WIN32)
+  #define PLUGIN_API __stdcall
+  #define SMTG_EXPORT_SYMBOL __declspec(dllexport)
+#else
+  #define PLUGIN_API
+  #define SMTG_EXPORT_SYMBOL __attribute__((visibility("default")))
+#endif
 
-#define SMTG_UID_WORD_BYTES_(l)                                                                                        \
-  static_cast<::Steinberg::int8>(((l) >> 24) & 0xFF), static_cast<::Steinberg::int8>(((l) >> 16) & 0xFF),              \
-    static_cast<::Steinberg::int8>(((l) >> 8) & 0xFF), static_cast<::Steinberg::int8>((l)&0xFF)
+#define SMTG_UID_BYTE_(l, shift) static_cast<::Steinberg::int8>(((l) >> (shift)) & 0xFF)
+#define SMTG_UID_WORD_MSB_FIRST_(l)                                                                                    \
+  SMTG_UID_BYTE_(l, 24), SMTG_UID_BYTE_(l, 16), SMTG_UID_BYTE_(l, 8), SMTG_UID_BYTE_(l, 0)
 
-/** The 16 bytes of an identifier given as four 32-bit words. */
-#define SMTG_INLINE_UID(l1, l2, l3, l4)                                                                                \
-  {                                                                                                                    \
-    SMTG_UID_WORD_BYTES_(l1), SMTG_UID_WORD_BYTES_(l2), SMTG_UID_WORD_BYTES_(l3), SMTG_UID_WORD_BYTES_(l4)             \
-  }
+/** The 16 bytes of an identifier given as four 32-bit words, in the system's layout (see above). */
+#if defined(_WIN32)
+  #define SMTG_INLINE_UID(l1, l2, l3, l4)                                                                              \
+    {                                                                                                                  \
+      SMTG_UID_BYTE_(l1, 0), SMTG_UID_BYTE_(l1, 8), SMTG_UID_BYTE_(l1, 16), SMTG_UID_BYTE_(l1, 24),                    \
+        SMTG_UID_BYTE_(l2, 16), SMTG_UID_BYTE_(l2, 24), SMTG_UID_BYTE_(l2, 0), SMTG_UID_BYTE_(l2, 8),                  \
+        SMTG_UID_WORD_MSB_FIRST_(l3), SMTG_UID_WORD_MSB_FIRST_(l4)                                                     \
+    }
+#else
+  #define SMTG_INLINE_UID(l1, l2, l3, l4)                                                                              \
+    {                                                                                                                  \
+      SMTG_UID_WORD_MSB_FIRST_(l1), SMTG_UID_WORD_MSB_FIRST_(l2), SMTG_UID_WORD_MSB_FIRST_(l3),                        \
+        SMTG_UID_WORD_MSB_FIRST_(l4)                                                                                   \
+    }
+#endif
 
 namespace Steinberg {
 
 typedef int8 TUID[16];
 
-// Result codes (non-COM values, as used on Linux and macOS).
+// Result codes.
+#if defined(_WIN32)
+enum : tresult
+{
+  kNoInterface = static_cast<tresult>(0x80004002u),
+  kResultOk = 0,
+  kResultTrue = kResultOk,
+  kResultFalse = 1,
+  kInvalidArgument = static_cast<tresult>(0x80070057u),
+  kNotImplemented = static_cast<tresult>(0x80004001u),
+  kInternalError = static_cast<tresult>(0x80004005u),
+  kNotInitialized = static_cast<tresult>(0x8000FFFFu),
+  kOutOfMemory = static_cast<tresult>(0x8007000Eu)
+};
+#else
 enum : tresult
 {
   kNoInterface = -1,
@@ -39,6 +73,15 @@ enum : tresult
   kNotInitialized = 5,
   kOutOfMemory = 6
 };
+#endif
+
+/** Where each of an identifier's 16 bytes comes from: the bit position, within its word, of the byte stored at
+ *  that place (byte i belongs to word i / 4). The same layout as SMTG_INLINE_UID. */
+#if defined(_WIN32)
+constexpr int kUidByteShift[16] = {0, 8, 16, 24, 16, 24, 0, 8, 24, 16, 8, 0, 24, 16, 8, 0};
+#else
+constexpr int kUidByteShift[16] = {24, 16, 8, 0, 24, 16, 8, 0, 24, 16, 8, 0, 24, 16, 8, 0};
+#endif
 
 namespace FUnknownPrivate {
 inline bool iidEqual(const void* iid1, const void* iid2) { return std::memcmp(iid1, iid2, sizeof(TUID)) == 0; }
@@ -55,7 +98,8 @@ public:
   static constexpr TUID iid = SMTG_INLINE_UID(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 };
 
-/** A 16-byte class or interface identifier built from, and read back as, four 32-bit words. */
+/** A 16-byte class or interface identifier built from, and read back as, four 32-bit words; its string form is
+ *  those words in order, so that an identifier made from the same words reads the same on every system. */
 class FUID
 {
 public:
@@ -66,9 +110,8 @@ public:
   void from4Int(uint32 l1, uint32 l2, uint32 l3, uint32 l4)
   {
     const uint32 words[4] = {l1, l2, l3, l4};
-    for (int w = 0; w < 4; ++w)
-      for (int b = 0; b < 4; ++b)
-        data[4 * w + b] = static_cast<int8>((words[w] >> (24 - 8 * b)) & 0xFF);
+    for (int i = 0; i < 16; ++i)
+      data[i] = static_cast<int8>((words[i / 4] >> kUidByteShift[i]) & 0xFF);
   }
 
   uint32 getLong1() const { return word(0); }
@@ -85,15 +128,15 @@ public:
   void toTUID(TUID result) const { std::memcpy(result, data, sizeof(TUID)); }
   const TUID& toTUID() const { return data; }
 
-  /** 32 upper-case hexadecimal digits and a terminating zero (33 bytes). */
+  /** The four words as 32 upper-case hexadecimal digits, and a terminating zero (33 bytes). */
   void toString(char8* string) const
   {
     static const char hex[] = "0123456789ABCDEF";
-    for (int i = 0; i < 16; ++i)
+    for (int w = 0; w < 4; ++w)
     {
-      const uint8 b = static_cast<uint8>(data[i]);
-      string[2 * i] = hex[b >> 4];
-      string[2 * i + 1] = hex[b & 0xF];
+      const uint32 v = word(w);
+      for (int d = 0; d < 8; ++d)
+        string[8 * w + d] = hex[(v >> (28 - 4 * d)) & 0xF];
     }
     string[32] = '\0';
   }
@@ -106,8 +149,8 @@ private:
   uint32 word(int w) const
   {
     uint32 v = 0;
-    for (int b = 0; b < 4; ++b)
-      v = (v << 8) | static_cast<uint8>(data[4 * w + b]);
+    for (int b = 4 * w; b < 4 * w + 4; ++b)
+      v |= static_cast<uint32>(static_cast<uint8>(data[b])) << kUidByteShift[b];
     return v;
   }
 
