@@ -302,4 +302,42 @@ std::string ToUtf8(const char16* text)
   return buffer;
 }
 
+IPlugView* CreateEditorView(Vst::IEditController* controller, FIDString platformType, float contentScale,
+                            ViewRect& size, std::string& error)
+{
+  if (!controller)
+  {
+    error = "no edit controller";
+    return nullptr;
+  }
+  IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+  if (!view)
+  {
+    error = "the controller has no editor view";
+    return nullptr;
+  }
+  if (view->isPlatformTypeSupported(platformType) != kResultTrue)
+    error = std::string("the view does not embed in a window of type ") + platformType;
+  else if (contentScale > 0.f && !SetViewContentScale(view, contentScale))
+    error = "the view does not take a content scale";
+  else if (view->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
+    error = "the view reports no size";
+  else
+    return view;
+  view->release();
+  return nullptr;
+}
+
+bool SetViewContentScale(IPlugView* view, float factor)
+{
+  IPlugViewContentScaleSupport* pScale = nullptr;
+  if (!view ||
+      view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&pScale)) != kResultOk ||
+      !pScale)
+    return false;
+  const bool taken = pScale->setContentScaleFactor(factor) == kResultTrue;
+  pScale->release();
+  return taken;
+}
+
 } // namespace kelvo::host

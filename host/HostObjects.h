@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
@@ -281,5 +282,15 @@ private:
 
 /** UTF-16 interface text as UTF-8. */
 std::string ToUtf8(const Steinberg::char16* text);
+
+/** What a host does before it opens an editor: creates the controller's "editor" view, checks that it embeds in a
+ *  window of platformType, tells it the content scale when above 0 (see SetViewContentScale) and reads its size.
+ *  The view (its one reference the caller's), or null with a message. */
+Steinberg::IPlugView* CreateEditorView(Steinberg::Vst::IEditController* controller, Steinberg::FIDString platformType,
+                                       float contentScale, Steinberg::ViewRect& size, std::string& error);
+
+/** Tells a view the scale of the screen its window is on, as a host does through IPlugViewContentScaleSupport.
+ *  False when the view offers no such interface or refuses the factor. */
+bool SetViewContentScale(Steinberg::IPlugView* view, float factor);
 
 } // namespace kelvo::host

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "HostObjects.h"
+
 using namespace Steinberg;
 
 namespace kelvo::host {
@@ -73,40 +75,20 @@ Vst3EditorWindow::Vst3EditorWindow(RunLoop& loop) : mLoop(loop), mFrame(new Fram
 Vst3EditorWindow::~Vst3EditorWindow() { Close(); }
 
 std::unique_ptr<Vst3EditorWindow> Vst3EditorWindow::Open(Vst::IEditController* controller, RunLoop& loop,
-                                                         std::string& error)
+                                                         std::string& error, float contentScale)
 {
   std::unique_ptr<Vst3EditorWindow> window(new Vst3EditorWindow(loop));
-  if (!window->Create(controller, error))
+  if (!window->Create(controller, contentScale, error))
     return nullptr;
   return window;
 }
 
-bool Vst3EditorWindow::Create(Vst::IEditController* controller, std::string& error)
+bool Vst3EditorWindow::Create(Vst::IEditController* controller, float contentScale, std::string& error)
 {
-  if (!controller)
-  {
-    error = "no edit controller";
-    return false;
-  }
-  mView = controller->createView(Vst::ViewType::kEditor);
-  if (!mView)
-  {
-    error = "the controller has no editor view";
-    return false;
-  }
-  if (mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
-  {
-    error = "the view does not embed in an X11 window";
-    Close();
-    return false;
-  }
   ViewRect size{};
-  if (mView->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
-  {
-    error = "the view reports no size";
-    Close();
+  mView = CreateEditorView(controller, kPlatformTypeX11EmbedWindowID, contentScale, size, error);
+  if (!mView)
     return false;
-  }
 
   Display* pDisplay = XOpenDisplay(nullptr);
   if (!pDisplay)
@@ -142,6 +124,8 @@ bool Vst3EditorWindow::Create(Vst::IEditController* controller, std::string& err
   mAttached = true;
   return true;
 }
+
+bool Vst3EditorWindow::SetContentScale(float contentScale) { return SetViewContentScale(mView, contentScale); }
 
 void Vst3EditorWindow::DrainEvents()
 {

@@ -18,9 +18,11 @@ class Vst3EditorWindow
 {
 public:
   /** Creates the controller's "editor" view and opens it in a new window on the X display of $DISPLAY,
-   *  served by loop (which must outlive the window). Null with a message on failure. */
+   *  served by loop (which must outlive the window). A contentScale above 0 is the screen's scale, told to the
+   *  view (IPlugViewContentScaleSupport) before it reports its size, as hosts on high-density screens do.
+   *  Null with a message on failure. */
   static std::unique_ptr<Vst3EditorWindow> Open(Steinberg::Vst::IEditController* controller, RunLoop& loop,
-                                                std::string& error);
+                                                std::string& error, float contentScale = 0.f);
   ~Vst3EditorWindow();
   Vst3EditorWindow(const Vst3EditorWindow&) = delete;
   Vst3EditorWindow& operator=(const Vst3EditorWindow&) = delete;
@@ -31,6 +33,9 @@ public:
   bool IsOpen() const { return mView != nullptr; }
 
   Steinberg::IPlugView* View() const { return mView; }
+  /** Tells the open view a new content scale, as when the window moves to another screen. False when the view
+   *  does not take it. */
+  bool SetContentScale(float contentScale);
   /** The host's window (an X11 Window). */
   unsigned long WindowID() const { return mWindow; }
   /** The sizes the view asked for through IPlugFrame::resizeView, in order. */
@@ -45,7 +50,7 @@ private:
   class Frame;
 
   Vst3EditorWindow(RunLoop& loop);
-  bool Create(Steinberg::Vst::IEditController* controller, std::string& error);
+  bool Create(Steinberg::Vst::IEditController* controller, float contentScale, std::string& error);
   void DrainEvents();
 
   // The frame's side of the run loop.

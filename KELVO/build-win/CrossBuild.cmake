@@ -26,6 +26,9 @@ file(GLOB_RECURSE KELVO_WIN_INPUTS CONFIGURE_DEPENDS
 set(KELVO_WIN_TARGETS KELVO_aax KELVO_vst3)
 if(KELVO_BUILD_TESTS)
   list(APPEND KELVO_WIN_TARGETS kelvo_win_tests kelvo_win_vst3_tests kelvo_win_vst3_abi_tests)
+  if(KELVO_WITH_EDITOR)
+    list(APPEND KELVO_WIN_TARGETS kelvo_win_vst3_editor_tests)
+  endif()
 endif()
 # Under make the cross build joins the outer build's job server; other generators get their own parallel build. make
 # first brings the cross build's makefiles up to date on their own, so that targets added since they were generated

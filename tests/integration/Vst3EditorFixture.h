@@ -36,11 +36,12 @@ protected:
       ADD_FAILURE() << "X error: " << error;
   }
 
-  /** Opens the editor in a window of the host's (black) and waits until the editor has drawn into it. */
-  void OpenEditor()
+  /** Opens the editor in a window of the host's (black), telling the view the content scale when it is above 0, and
+   *  waits until the editor has drawn into it. */
+  void OpenEditor(float contentScale = 0.f)
   {
     std::string error;
-    window = kelvo::host::Vst3EditorWindow::Open(plug->Controller(), loop, error);
+    window = kelvo::host::Vst3EditorWindow::Open(plug->Controller(), loop, error, contentScale);
     ASSERT_TRUE(window) << error;
     ASSERT_TRUE(loop.RunUntil([&] { return x.PixelAt(window->WindowID(), 5, 5) != 0; })) << "the editor was not drawn";
     loop.RunFor(50);

@@ -122,3 +122,17 @@ TEST_F(Vst3EditorHost, FocusGoesBackToTheHostWhenTheValueEntryCloses)
     EXPECT_NE(kResultTrue, window->View()->onKeyDown(u'5', 0, 0)) << "the entry closed";
   }
 }
+
+// At content scale 2 the host's menu pops up where the click was, in the view's pixels.
+TEST_F(Vst3EditorHost, AtContentScale2TheHostsMenuPopsUpAtTheClickInPixels)
+{
+  window.reset();
+  OpenEditor(2.f);
+  plug->Handler().Clear();
+  x.Click(window->WindowID(), 2 * kMixX, 2 * kMixY, kRightButton);
+  ASSERT_TRUE(loop.RunUntil([&] { return !plug->Handler().Menus().empty(); })) << "no host menu opened";
+  const auto& menu = plug->Handler().Menus().front();
+  EXPECT_EQ(mix, menu.id);
+  EXPECT_NEAR(2 * kMixX, menu.x, 2);
+  EXPECT_NEAR(2 * kMixY, menu.y, 2);
+}

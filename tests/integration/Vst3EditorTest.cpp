@@ -1,7 +1,7 @@
 // The editor of the built KELVO.vst3 in an X11 window, opened through its IPlugView as Linux hosts open it
 // (host/Vst3EditorWindow: a window of the host's, a frame that lends the host's run loop), on a private
 // Xvfb: what the view reports, what the window shows, clicks, drags and typed values reaching the host as
-// edits, the corner handle's resize requests, and closing and reopening.
+// edits, the corner handle's resize requests, the host's content scale, and closing and reopening.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -36,12 +36,12 @@ constexpr int kDelayX = 67;
 // The Mix knob's image above its value text (354..420 x 32..80).
 constexpr int kMixL = 354, kMixT = 32, kMixR = 420, kMixB = 80;
 
-/** The editor's background image as the bundle carries it, 0xRRGGBB per pixel. */
-Screenshot BundleBackground()
+/** An image of the editor's as the bundle carries it (by default the background at 1x), 0xRRGGBB per pixel. */
+Screenshot BundleImage(const std::string& name = "Background.png")
 {
   Screenshot image;
   cairo_surface_t* pSurface =
-    cairo_image_surface_create_from_png(KELVO_VST3_BUNDLE "/Contents/Resources/Background.png");
+    cairo_image_surface_create_from_png((std::string(KELVO_VST3_BUNDLE "/Contents/Resources/") + name).c_str());
   if (cairo_surface_status(pSurface) == CAIRO_STATUS_SUCCESS)
   {
     image.width = cairo_image_surface_get_width(pSurface);
@@ -108,7 +108,7 @@ protected:
       return;
     solo = plug->FindParam("Solo")->info.id;
     delay = plug->FindParam("Delay")->info.id;
-    background = BundleBackground();
+    background = BundleImage();
     ASSERT_EQ(background.width, kEditorW);
   }
 
@@ -258,4 +258,102 @@ TEST_F(Vst3Editor, TheCornerHandleAsksTheHostForTheScaledSizeAndReopeningKeepsIt
   ASSERT_TRUE(x.WindowSize(EditorChild(), w, h));
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(302, 208));
   EXPECT_TRUE(window->ResizeRequests().empty()) << "a reopened view asks for nothing";
+}
+
+// The host's content scale (IPlugViewContentScaleSupport) sets the view's size in pixels before it is attached;
+// a factor out of range is refused and changes nothing.
+TEST_F(Vst3Editor, TheHostsContentScaleSetsTheViewsSizeInPixels)
+{
+  IPlugView* view = plug->Controller()->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  IPlugViewContentScaleSupport* scaling = nullptr;
+  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
+  ASSERT_NE(scaling, nullptr);
+
+  struct Case
+  {
+    float factor;
+    tresult result;
+    int w, h; // the size reported afterwards
+  };
+  const Case cases[] = {
+    {2.f, kResultTrue, 900, 620},        {1.25f, kResultTrue, 563, 388}, // 562.5 x 387.5, rounded up
+    {1.5f, kResultTrue, 675, 465},       {0.f, kInvalidArgument, 675, 465},
+    {-2.f, kInvalidArgument, 675, 465},  {std::nanf(""), kInvalidArgument, 675, 465},
+    {100.f, kInvalidArgument, 675, 465}, {1.f, kResultTrue, kEditorW, kEditorH},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.factor);
+    EXPECT_EQ(scaling->setContentScaleFactor(c.factor), c.result);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(c.w, c.h));
+    ViewRect proposed{0, 0, 100, 100};
+    EXPECT_EQ(view->checkSizeConstraint(&proposed), kResultTrue);
+    EXPECT_EQ(std::make_pair(proposed.getWidth(), proposed.getHeight()), std::make_pair(c.w, c.h));
+  }
+  scaling->release();
+  EXPECT_EQ(view->release(), 0u);
+}
+
+// At content scale 2 the window is 900 x 620 pixels, drawn from the double-density images (pixel for pixel where
+// no control draws), and the mouse works in the editor's own coordinates: a drag of 132 pixels is 66 points.
+TEST_F(Vst3Editor, AtContentScale2TheEditorIsDrawnFromTheDoubleDensityImages)
+{
+  const Screenshot background2x = BundleImage("Background@2x.png");
+  ASSERT_EQ(background2x.width, 2 * kEditorW);
+  OpenEditor(2.f);
+  ViewRect size{};
+  window->View()->getSize(&size);
+  EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(900, 620));
+  int w = 0, h = 0;
+  ASSERT_TRUE(x.WindowSize(EditorChild(), w, h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(900, 620));
+  EXPECT_TRUE(window->ResizeRequests().empty()) << "the host opened it at the size it reported";
+
+  const Screenshot shot = x.Grab(window->WindowID(), 900, 620);
+  EXPECT_LE(LargestDifference(shot, background2x, 0, 0, 60, 620), 1);
+  EXPECT_LE(LargestDifference(shot, background2x, 850, 0, 900, 580), 1);
+  EXPECT_LE(LargestDifference(shot, background2x, 0, 568, 860, 620), 1);
+
+  const double before = plug->GetNormalized(delay);
+  plug->Handler().Clear();
+  x.Drag(window->WindowID(), 2 * kDelayX, 160, 2 * kDelayX, 28, 11);
+  ASSERT_TRUE(
+    loop.RunUntil([&] { return !plug->Handler().Edits().empty() && plug->Handler().Edits().back().kind == 'e'; }));
+  EXPECT_NEAR(plug->GetNormalized(delay), before + 0.25, 1e-6);
+}
+
+// The corner handle at content scale 1.5 asks for sizes in pixels; a new content scale while the editor is open
+// asks the host for the size at that scale; a new view at the first scale opens at the size kept.
+TEST_F(Vst3Editor, AtAContentScaleTheHostIsAskedForSizesInPixels)
+{
+  OpenEditor(1.5f);
+  // Far enough out for the largest drawing scale, 1.5, within the 1024 x 768 screen: 450 x 310 x 2.25.
+  x.Drag(window->WindowID(), 675 - 8, 465 - 8, 1020, 765);
+  ASSERT_TRUE(loop.RunUntil(
+    [&] { return !window->ResizeRequests().empty() && window->ResizeRequests().back().getWidth() == 1013; }));
+  EXPECT_EQ(window->ResizeRequests().back().getHeight(), 698);
+  int w = 0, h = 0;
+  EXPECT_TRUE(loop.RunUntil([&] { return x.WindowSize(EditorChild(), w, h) && w == 1013 && h == 698; }))
+    << w << " x " << h;
+
+  ASSERT_TRUE(window->SetContentScale(1.f));
+  ASSERT_FALSE(window->ResizeRequests().empty());
+  const ViewRect last = window->ResizeRequests().back();
+  EXPECT_EQ(std::make_pair(last.getWidth(), last.getHeight()), std::make_pair(675, 465));
+  EXPECT_TRUE(loop.RunUntil([&] { return x.WindowSize(EditorChild(), w, h) && w == 675 && h == 465; }))
+    << w << " x " << h;
+  const size_t requests = window->ResizeRequests().size();
+  EXPECT_TRUE(window->SetContentScale(1.f));
+  EXPECT_EQ(window->ResizeRequests().size(), requests) << "the same scale again asks for nothing";
+
+  window->Close();
+  OpenEditor(1.5f);
+  ViewRect size{};
+  window->View()->getSize(&size);
+  EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(1013, 698));
+  ASSERT_TRUE(x.WindowSize(EditorChild(), w, h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(1013, 698));
 }

@@ -27,6 +27,8 @@ void* IGEditorDelegate::OpenWindow(void* pParent)
     mOpeningParent = pParent;
     mGraphics.reset(CreateGraphics());
     mOpeningParent = nullptr;
+    if (mGraphics)
+      mGraphics->SetHostScreenScale(mHostScreenScale);
     if (mGraphics && mLastWidth > 0 && mLastHeight > 0 && mLastScale > 0.f)
       mGraphics->Resize(mLastWidth, mLastHeight, mLastScale);
   }
@@ -55,6 +57,13 @@ void IGEditorDelegate::CloseWindow()
     mGraphics.reset();
   }
   OnUIClose();
+}
+
+void IGEditorDelegate::SetHostScreenScale(float scale)
+{
+  mHostScreenScale = scale;
+  if (mGraphics)
+    mGraphics->SetHostScreenScale(scale);
 }
 
 IGraphics* IGEditorDelegate::CreateGraphics() { return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr; }

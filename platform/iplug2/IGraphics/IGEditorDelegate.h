@@ -44,6 +44,10 @@ public:
    *  user-interface thread when called elsewhere). */
   void OnParamReset(EParamSource source) override;
 
+  /** The screen scale a host reports for the editor's window (see IGraphics::SetHostScreenScale; 0 for none): given
+   *  to the open surface at once and to every surface made from now on, before its layout. */
+  void SetHostScreenScale(float scale);
+
   /** The surface from the make-graphics function, or null when none is installed. */
   virtual IGraphics* CreateGraphics();
   /** Runs the layout function on a new surface; does nothing when none is installed. */
@@ -76,6 +80,7 @@ private:
   int mLastWidth = 0;
   int mLastHeight = 0;
   float mLastScale = 0.f;
+  float mHostScreenScale = 0.f;
   std::atomic<std::thread::id> mUIThread{};
   int mNPendingWords;
   std::unique_ptr<std::atomic<uint64_t>[]> mPendingForUI;

@@ -123,6 +123,13 @@ void IGraphics::SetScreenScale(float scale)
   }
 }
 
+void IGraphics::SetHostScreenScale(float scale)
+{
+  mHostScreenScale = (scale > 0.f && std::isfinite(scale)) ? scale : 0.f;
+  if (mHostScreenScale > 0.f)
+    SetScreenScale(mHostScreenScale);
+}
+
 void IGraphics::RescaleControls()
 {
   ForAllControls([](IControl& c) { c.OnRescale(); });
@@ -669,8 +676,8 @@ void IGraphics::PopupContextMenuForParam(IControl& control, int paramIdx, float 
 {
   mContextMenu.Clear();
   control.CreateContextMenu(mContextMenu);
-  if (mDelegate.PopupHostContextMenuForParam(paramIdx, static_cast<int>(x * GetDrawScale()),
-                                             static_cast<int>(y * GetDrawScale())))
+  if (mDelegate.PopupHostContextMenuForParam(paramIdx, static_cast<int>(x * GetBackingPixelScale()),
+                                             static_cast<int>(y * GetBackingPixelScale())))
     return;
   if (mContextMenu.NItems() > 0)
   {

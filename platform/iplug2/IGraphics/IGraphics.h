@@ -53,6 +53,14 @@ public:
   int WindowHeight() const;
   /** Sets size and drawing scale; the scale is clamped to the scale limits. Controls are told to rescale. */
   void Resize(int w, int h, float scale);
+  /** The screen scale that a host reports for the window the surface opens in (a VST3 host's content scale
+   *  factor), for platforms that cannot learn it from the window; 0 (the default) leaves it to the platform. A
+   *  window surface opens at this scale and takes a new one at once; images are chosen for it. */
+  void SetHostScreenScale(float scale);
+  float GetHostScreenScale() const { return mHostScreenScale; }
+  /** The size of the drawing target in device pixels: the window's size on screen while open. */
+  int PixelWidth() const { return mBackend->GetTargetWidth(); }
+  int PixelHeight() const { return mBackend->GetTargetHeight(); }
   /** Limits of the drawing scale; a new surface allows half to twice its initial scale. */
   void SetScaleConstraints(float lo, float hi);
   float GetMinScale() const { return mMinScale; }
@@ -217,6 +225,7 @@ private:
   int mFPS;
   float mDrawScale;
   float mScreenScale = 1.f;
+  float mHostScreenScale = 0.f;
   float mMinScale;
   float mMaxScale;
   bool mWindowOpen = false;

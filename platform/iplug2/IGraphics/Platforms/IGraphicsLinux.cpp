@@ -186,10 +186,12 @@ void* IGraphicsLinux::OpenPlatformWindow(void* pParent)
   x->parent = static_cast<Window>(pParentWindow->windowID);
   x->runLoop = pParentWindow->pRunLoop;
 
-  // X11 gives no scale per window; the editor is drawn at its drawing scale alone.
-  SetScreenScale(1.f);
-  const unsigned int w = static_cast<unsigned int>(std::max(1, WindowWidth()));
-  const unsigned int h = static_cast<unsigned int>(std::max(1, WindowHeight()));
+  // X11 gives no scale per window: the editor is drawn at the scale its host reports, or at its drawing scale alone.
+  SetScreenScale(GetHostScreenScale() > 0.f ? GetHostScreenScale() : 1.f);
+  int pixelW = 0, pixelH = 0;
+  WindowPixelSize(pixelW, pixelH);
+  const unsigned int w = static_cast<unsigned int>(pixelW);
+  const unsigned int h = static_cast<unsigned int>(pixelH);
 
   XWindowAttributes parentAttributes;
   bool created = false;
@@ -283,10 +285,17 @@ void IGraphicsLinux::ClosePlatformWindow()
   mX.reset();
 }
 
+void IGraphicsLinux::WindowPixelSize(int& w, int& h) const
+{
+  const float s = GetBackingPixelScale();
+  w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(Width()) * s)));
+  h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(Height()) * s)));
+}
+
 void IGraphicsLinux::PlatformResize()
 {
-  const int w = std::max(1, WindowWidth());
-  const int h = std::max(1, WindowHeight());
+  int w = 0, h = 0;
+  WindowPixelSize(w, h);
   GetBackend().SetTargetSize(w, h);
   if (mX && !mX->windowDestroyed)
   {

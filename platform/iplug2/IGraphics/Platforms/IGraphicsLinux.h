@@ -74,6 +74,8 @@ private:
   class FrameTimer;
   class IdleTimer;
 
+  /** The window's size in pixels: the size in points at the drawing scale times the screen scale, rounded up. */
+  void WindowPixelSize(int& w, int& h) const;
   /** Handles the events the X connection holds. */
   void ProcessXEvents();
   void HandleXEvent(void* pXEvent);

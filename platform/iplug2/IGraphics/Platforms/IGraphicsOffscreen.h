@@ -22,8 +22,6 @@ public:
 
   /** Redraws everything now (as a window that is exposed); returns false while no window is open. */
   bool RenderAll();
-  int PixelWidth() const { return GetBackend().GetTargetWidth(); }
-  int PixelHeight() const { return GetBackend().GetTargetHeight(); }
   /** A device pixel of the image, not premultiplied. */
   IColor GetPixel(int x, int y) const { return GetBackend().GetPixel(x, y); }
   bool WritePNG(const char* path) const { return GetBackend().WritePNG(path); }

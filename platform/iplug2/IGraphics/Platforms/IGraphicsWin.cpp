@@ -128,7 +128,7 @@ void* IGraphicsWin::OpenPlatformWindow(void* pParent)
   }
 
   HWND parent = static_cast<HWND>(pParent);
-  SetScreenScale(ScreenScaleOf(parent));
+  SetScreenScale(GetHostScreenScale() > 0.f ? GetHostScreenScale() : ScreenScaleOf(parent));
   int w = 0, h = 0;
   PixelSize(w, h);
   mHWND = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, w, h, parent, nullptr,
@@ -248,7 +248,12 @@ void IGraphicsWin::RemovePlatformTextEntry()
   {
     HWND edit = mNative->edit;
     mNative->edit = nullptr; // first, so that the focus loss while it goes commits nothing
+    const bool hadFocus = GetFocus() == edit;
     DestroyWindow(edit);
+    // Closed by its own keys (Return, Escape), the entry hands the keyboard back rather than leave it nowhere.
+    HWND focusReturn = static_cast<HWND>(mFocusReturnWindow);
+    if (hadFocus && focusReturn && IsWindow(focusReturn))
+      SetFocus(focusReturn);
   }
   if (mNative->editFont)
     DeleteObject(mNative->editFont);
@@ -425,7 +430,9 @@ LRESULT CALLBACK IGraphicsWin::Native::WindowProc(HWND hWnd, UINT msg, WPARAM wP
       return 0;
 
     case WM_DPICHANGED:
-      pGraphics->SetScreenScale(static_cast<float>(HIWORD(wParam)) / kDefaultDpi);
+      // A host that reports the scale itself reports its changes too.
+      if (pGraphics->GetHostScreenScale() <= 0.f)
+        pGraphics->SetScreenScale(static_cast<float>(HIWORD(wParam)) / kDefaultDpi);
       return 0;
 
     case WM_CTLCOLOREDIT:

@@ -24,11 +24,13 @@ public:
 
   /** Draws everything into the image now, as when the window is exposed; false while closed. */
   bool RenderAll();
-  int PixelWidth() const { return GetBackend().GetTargetWidth(); }
-  int PixelHeight() const { return GetBackend().GetTargetHeight(); }
   /** A device pixel of the image, not premultiplied. */
   IColor GetPixel(int x, int y) const { return GetBackend().GetPixel(x, y); }
   bool WritePNG(const char* path) const { return GetBackend().WritePNG(path); }
+
+  /** The window (an HWND, usually the host's) that takes the keyboard focus back when a value entry closes while it
+   *  has the focus; null (the default) leaves the focus where the system puts it. */
+  void SetFocusReturnWindow(void* hWnd) { mFocusReturnWindow = hWnd; }
 
   /** The child window (an HWND), or null while closed or off-screen. */
   void* GetWindowHandle() const { return mHWND; }
@@ -71,6 +73,7 @@ private:
   void PixelSize(int& w, int& h) const;
 
   void* mHWND = nullptr;
+  void* mFocusReturnWindow = nullptr;
   Native* mNative = nullptr;
   float mOffscreenScreenScale = 1.f;
   TextEntry mTextEntry;

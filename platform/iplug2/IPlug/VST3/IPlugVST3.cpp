@@ -299,9 +299,10 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 }
 
 #if defined(IPLUG_EDITOR)
-bool IPlugVST3::EditorResizeFromUI(int viewWidth, int viewHeight, bool)
+bool IPlugVST3::EditorResizeFromUI(int, int, bool)
 {
-  return mAttachedView && mAttachedView->RequestResize(viewWidth, viewHeight);
+  // The view knows its size in pixels at the host's content scale.
+  return mAttachedView && mAttachedView->RequestResize();
 }
 
 bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y)

@@ -75,7 +75,8 @@ public:
                                                Steinberg::Vst::String128 name) override;
 
 #if defined(IPLUG_EDITOR)
-  /** The editor's corner handle changed its size on screen: the attached view asks the host to follow. */
+  /** The editor's corner handle changed its size on screen: the attached view asks the host to follow, with the
+   *  size in pixels at the host's content scale. */
   bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize) override;
   /** A right-click on a control bound to a parameter: where the host's component handler offers
    *  IComponentHandler3, the host's context menu for that parameter pops up at (x, y) in the view's pixels

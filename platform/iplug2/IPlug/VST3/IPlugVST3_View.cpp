@@ -9,6 +9,8 @@
 #include "IPlugVST3.h"
 #if defined(OS_LINUX)
   #include "IGraphicsLinux.h"
+#elif defined(OS_WIN)
+  #include "IGraphicsWin.h"
 #endif
 
 using namespace Steinberg;
@@ -162,6 +164,19 @@ IPlugVST3View::~IPlugVST3View()
   mPlug.release();
 }
 
+namespace {
+// The content scales a view takes: from a quarter to eight times the density of a 96 DPI screen.
+constexpr float kMinContentScale = 0.25f;
+constexpr float kMaxContentScale = 8.f;
+
+#if defined(OS_WIN)
+// The Windows surface forgives a thousandth of a pixel before it rounds its size up.
+constexpr float kRoundingSlack = 1e-3f;
+#else
+constexpr float kRoundingSlack = 0.f;
+#endif
+} // namespace
+
 tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID _iid, void** obj)
 {
   if (!obj)
@@ -170,6 +185,12 @@ tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID _iid, void** obj)
   {
     addRef();
     *obj = static_cast<IPlugView*>(this);
+    return kResultOk;
+  }
+  if (FUnknownPrivate::iidEqual(_iid, IPlugViewContentScaleSupport::iid))
+  {
+    addRef();
+    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
     return kResultOk;
   }
   *obj = nullptr;
@@ -191,6 +212,9 @@ tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
 #if defined(OS_LINUX)
   if (type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0)
     return kResultTrue;
+#elif defined(OS_WIN)
+  if (type && std::strcmp(type, kPlatformTypeHWND) == 0)
+    return kResultTrue;
 #endif
   (void)type;
   return kResultFalse;
@@ -202,6 +226,27 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
     return kInvalidArgument;
   if (isPlatformTypeSupported(type) != kResultTrue || mAttached || mPlug.GetUI())
     return kResultFalse;
+  int reportedWidth = 0, reportedHeight = 0;
+  CurrentSize(reportedWidth, reportedHeight);
+  mPlug.SetHostScreenScale(mContentScale);
+  if (!OpenEditor(parent))
+  {
+    mRunLoop.reset();
+    return kResultFalse;
+  }
+  mAttached = true;
+  mPlug.SetAttachedView(this);
+  // A surface that reads a scale of its own from the window (Windows, without a content scale from the host) may
+  // open at another size than the one reported before: the host is asked to follow.
+  int width = 0, height = 0;
+  CurrentSize(width, height);
+  if (width != reportedWidth || height != reportedHeight)
+    RequestResize();
+  return kResultOk;
+}
+
+bool IPlugVST3View::OpenEditor(void* parent)
+{
 #if defined(OS_LINUX)
   // Linux hosts lend their run loop through the frame; some offer it through the host context instead.
   Linux::IRunLoop* pHostLoop = nullptr;
@@ -212,22 +257,23 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
       (!pContext || pContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&pHostLoop)) != kResultOk))
     pHostLoop = nullptr;
   if (!pHostLoop)
-    return kResultFalse;
+    return false;
   mRunLoop.reset(new RunLoop(pHostLoop));
 
   igraphics::IGraphicsLinux::ParentWindow parentWindow;
   parentWindow.windowID = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
   parentWindow.pRunLoop = mRunLoop.get();
-  if (!mPlug.OpenWindow(&parentWindow))
-  {
-    mRunLoop.reset();
-    return kResultFalse;
-  }
-  mAttached = true;
-  mPlug.SetAttachedView(this);
-  return kResultOk;
+  return mPlug.OpenWindow(&parentWindow) != nullptr;
+#elif defined(OS_WIN)
+  // The editor is a child window of the host's; the host's message loop drives it.
+  if (!mPlug.OpenWindow(parent))
+    return false;
+  if (auto* pGraphics = dynamic_cast<igraphics::IGraphicsWin*>(mPlug.GetUI()))
+    pGraphics->SetFocusReturnWindow(parent);
+  return true;
 #else
-  return kResultFalse;
+  (void)parent;
+  return false;
 #endif
 }
 
@@ -293,17 +339,18 @@ tresult PLUGIN_API IPlugVST3View::onKeyUp(char16, int16, int16)
 
 void IPlugVST3View::CurrentSize(int& width, int& height) const
 {
-  if (const igraphics::IGraphics* pGraphics = mPlug.GetUI())
+  const igraphics::IGraphics* pGraphics = mPlug.GetUI();
+  if (mAttached && pGraphics)
   {
-    width = pGraphics->WindowWidth();
-    height = pGraphics->WindowHeight();
+    width = pGraphics->PixelWidth();
+    height = pGraphics->PixelHeight();
     return;
   }
-  // Closed: the size and scale kept from the last opening (the design size at scale 1 before the first),
-  // rounded to pixels as an open editor rounds them.
-  const float scale = mPlug.GetEditorScale();
-  width = static_cast<int>(std::ceil(static_cast<float>(mPlug.GetEditorWidth()) * scale));
-  height = static_cast<int>(std::ceil(static_cast<float>(mPlug.GetEditorHeight()) * scale));
+  // Not open here: the size and scale the editor has (the design size at scale 1 before the first opening) at
+  // this view's content scale, rounded to pixels as an open editor rounds them.
+  const float scale = mPlug.GetEditorScale() * (mContentScale > 0.f ? mContentScale : 1.f);
+  width = static_cast<int>(std::ceil(static_cast<float>(mPlug.GetEditorWidth()) * scale - kRoundingSlack));
+  height = static_cast<int>(std::ceil(static_cast<float>(mPlug.GetEditorHeight()) * scale - kRoundingSlack));
 }
 
 tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size)
@@ -343,10 +390,32 @@ tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect)
   return kResultTrue;
 }
 
-bool IPlugVST3View::RequestResize(int width, int height)
+tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
+{
+  if (!(factor >= kMinContentScale && factor <= kMaxContentScale))
+    return kInvalidArgument;
+  if (factor == mContentScale)
+    return kResultTrue;
+  int oldWidth = 0, oldHeight = 0;
+  CurrentSize(oldWidth, oldHeight);
+  mContentScale = factor;
+  if (mAttached)
+  {
+    mPlug.SetHostScreenScale(factor);
+    int width = 0, height = 0;
+    CurrentSize(width, height);
+    if (width != oldWidth || height != oldHeight)
+      RequestResize();
+  }
+  return kResultTrue;
+}
+
+bool IPlugVST3View::RequestResize()
 {
   if (!mAttached || !mFrame)
     return false;
+  int width = 0, height = 0;
+  CurrentSize(width, height);
   ViewRect rect{0, 0, width, height};
   return mFrame->resizeView(this, &rect) == kResultOk;
 }

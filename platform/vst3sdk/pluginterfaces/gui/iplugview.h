@@ -20,6 +20,8 @@ static_assert(sizeof(ViewRect) == 16, "ViewRect layout");
 
 /** Platform type strings for IPlugView::isPlatformTypeSupported and attached. */
 static constexpr FIDString kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+/** The parent is a Windows window handle (HWND). */
+static constexpr FIDString kPlatformTypeHWND = "HWND";
 
 class IPlugFrame;
 
@@ -48,6 +50,19 @@ public:
   virtual tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) = 0;
 
   static constexpr TUID iid = SMTG_INLINE_UID(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+};
+
+/** Offered by a view (queryInterface) that can draw at the scale of the screen its window is on: the host tells
+ *  it the factor (1 for 96 DPI on Windows, 2 for a screen of twice the density), before or after attaching it
+ *  and whenever it changes. A view that takes it sizes itself in pixels at that factor and asks the frame to
+ *  resize it. */
+class IPlugViewContentScaleSupport : public FUnknown
+{
+public:
+  using ScaleFactor = float;
+  virtual tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) = 0;
+
+  static constexpr TUID iid = SMTG_INLINE_UID(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
 };
 
 /** Linux has no run loop of the system's: the host lends its own to the plug-in, through the IPlugFrame it
