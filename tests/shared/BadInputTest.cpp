@@ -198,8 +198,10 @@ TEST_P(EngineConformance, RandomBlocksAndChangesKeepTheOutputFinite)
   {
     double low, high;
   };
-  const Range ranges[kNumParams] = {{0, 1},  {0, 100}, {0, 1}, {-6, 6}, {20, 2000}, {0.2, 20}, {5, 25},
-                                    {5, 30}, {0, 1},   {0, 1}, {0, 1},  {0, 1},     {0, 1}};
+  // In parameter order: a parameter without its range here would only ever be set to 0.
+  const Range ranges[] = {{0, 1},  {0, 100}, {0, 1}, {-6, 6}, {20, 2000}, {0.2, 20}, {5, 25},
+                          {5, 30}, {0, 1},   {0, 1}, {0, 1},  {0, 1},     {0, 1}};
+  static_assert(sizeof(ranges) / sizeof(ranges[0]) == kNumParams, "a range for every parameter");
   const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
   const double levels[] = {1e-30, 1.0, 1e6, 1e12, 1e20, 1e37};
   for (const unsigned seed : {1u, 2u, 3u, 4u})
