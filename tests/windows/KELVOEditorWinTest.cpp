@@ -180,8 +180,8 @@ TEST_F(WinEditor, MakeGraphicsGivesTheWindowsSurfaceWithTheLibrarysHandle)
   EXPECT_EQ(pGraphics->GetDrawScale(), 1.f);
   EXPECT_EQ(pGraphics->GetWinModuleHandle(), static_cast<void*>(sLibrary));
   EXPECT_STREQ(pGraphics->GetBundleID(), "");
-  EXPECT_EQ(pGraphics->GetWindowHandle(), nullptr); // off-screen
-  EXPECT_EQ(pGraphics->NControls(), 14);
+  EXPECT_EQ(pGraphics->GetWindowHandle(), nullptr);                  // off-screen
+  EXPECT_EQ(pGraphics->NControls(), 1 + kelvo_layout::kNumControls); // the background and every control
   EXPECT_TRUE(pGraphics->GetBackend().HasFont("Poppins-Medium"));
 }
 
