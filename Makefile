@@ -93,7 +93,7 @@ format-check:
 # Redraws the editor's images into KELVO/resources/img (the build uses the committed files).
 art: deps
 	mkdir -p build-art
-	$(CXX) -std=c++17 -O2 -Wall -Wextra -Werror tools/artgen/artgen.cpp $$(pkg-config --cflags --libs cairo freetype2) -o build-art/artgen
+	$(CXX) -std=c++17 -O2 -Wall -Wextra -Werror -IKELVO tools/artgen/artgen.cpp $$(pkg-config --cflags --libs cairo freetype2) -o build-art/artgen
 	./build-art/artgen KELVO/resources/fonts/Poppins-Medium.ttf KELVO/resources/img
 
 clean:

@@ -8,32 +8,13 @@
 #include <vector>
 
 #include "IPlug_include_in_plug_hdr.h"
+#include "KELVOParams.h"
 #include "SignalsmithStretch.h"
 #include "config.h"
 
 class FIRDelayComp2;
 class HighpassFilter2;
 class LowpassFilter2;
-
-const int kNumPresets = 13;
-
-enum EParams
-{
-  kBypass = 0,
-  kMix,
-  kSolo,
-  kOutputTrim,
-  kGenLowCut,
-  kGenHiCut,
-  kPitch,
-  kDelay,
-  kDlyOnly,
-  kSpread,
-  kHiCut,
-  kLoCut,
-  kSwapLR,
-  kNumParams
-};
 
 using namespace iplug;
 

@@ -4,6 +4,7 @@
 
 #include "IControls.h"
 #include "IKnobControl.h"
+#include "KELVOLayout.h"
 
 #if defined(OS_MAC)
   // The editor's macOS surface (IGraphicsMac, a Cocoa view with its own drawing back-end) is not part of this tree:
@@ -70,37 +71,44 @@ void KELVO::InstallEditor()
     pGraphics->LoadFont(kFontName, POPPINS_FN); // without it the text falls back to a system font
     pGraphics->AttachCornerResizer(EUIResizerMode::Scale, false, COLOR_GRAY, COLOR_GRAY, COLOR_GRAY, kResizerSize);
 
-    const IBitmap bypassBitmap = pGraphics->LoadBitmap(BYPASSBTN_FN, 2, false, 0);
-    pGraphics->AttachControl(new IBSwitchControl(376.f, 233.f, bypassBitmap, kBypass), kNoTag, "");
-
     const IText valueText(kValueTextSize, COLOR_RED, kFontName, EAlign::Center, EVAlign::Bottom, 0.f,
                           DEFAULT_TEXTENTRY_BGCOLOR, DEFAULT_TEXTENTRY_FGCOLOR);
+    using kelvo_layout::ControlKind;
+    using kelvo_layout::FramesOf;
+    const IBitmap bypassBitmap = pGraphics->LoadBitmap(BYPASSBTN_FN, FramesOf(ControlKind::BypassSwitch), false, 0);
+    const IBitmap trimBitmap = pGraphics->LoadBitmap(TRIMKNOB_FN, FramesOf(ControlKind::TrimKnob), false, 0);
+    const IBitmap knobBitmap = pGraphics->LoadBitmap(KNOB_FN, FramesOf(ControlKind::Knob), false, 0);
+    const IBitmap revKnobBitmap = pGraphics->LoadBitmap(REVKNOB_FN, FramesOf(ControlKind::ReverseKnob), false, 0);
+    const IBitmap smallBtnBitmap = pGraphics->LoadBitmap(SMALLBTN_FN, FramesOf(ControlKind::Switch), false, 0);
 
-    // Each knob's bounds are its top-left corner plus one frame of its image.
-    const IBitmap trimBitmap = pGraphics->LoadBitmap(TRIMKNOB_FN, 101, false, 0);
-    pGraphics->AttachControl(new IKnobControl(IRECT(274.f, 214.f, trimBitmap), trimBitmap, kOutputTrim, valueText),
-                             kNoTag, "");
-
-    const IBitmap knobBitmap = pGraphics->LoadBitmap(KNOB_FN, 100, false, 0);
-    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 113.f, knobBitmap), knobBitmap, kGenLowCut, valueText),
-                             kNoTag, "");
-    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 20.f, knobBitmap), knobBitmap, kDelay, valueText), kNoTag,
-                             "");
-    pGraphics->AttachControl(new IKnobControl(IRECT(34.f, 113.f, knobBitmap), knobBitmap, kPitch, valueText), kNoTag,
-                             "");
-    pGraphics->AttachControl(new IKnobControl(IRECT(354.f, 32.f, knobBitmap), knobBitmap, kMix, valueText), kNoTag, "");
-
-    const IBitmap revKnobBitmap = pGraphics->LoadBitmap(REVKNOB_FN, 100, false, 0);
-    pGraphics->AttachControl(new IKnobControl(IRECT(195.f, 20.f, revKnobBitmap), revKnobBitmap, kGenHiCut, valueText),
-                             kNoTag, "");
-
-    const IBitmap smallBtnBitmap = pGraphics->LoadBitmap(SMALLBTN_FN, 2, false, 0);
-    pGraphics->AttachControl(new IBSwitchControl(380.f, 131.f, smallBtnBitmap, kSolo), kNoTag, "");
-    pGraphics->AttachControl(new IBSwitchControl(138.f, 40.f, smallBtnBitmap, kSpread), kNoTag, "");
-    pGraphics->AttachControl(new IBSwitchControl(138.f, 133.f, smallBtnBitmap, kDlyOnly), kNoTag, "");
-    pGraphics->AttachControl(new IBSwitchControl(284.f, 39.f, smallBtnBitmap, kHiCut), kNoTag, "");
-    pGraphics->AttachControl(new IBSwitchControl(284.f, 132.f, smallBtnBitmap, kLoCut), kNoTag, "");
-    pGraphics->AttachControl(new IBSwitchControl(220.f, 237.f, smallBtnBitmap, kSwapLR), kNoTag, "");
+    // One control per parameter where the shared layout places it; a knob's bounds are its top-left corner plus
+    // one frame of its image.
+    for (const kelvo_layout::ControlPlace& place : kelvo_layout::kControls)
+    {
+      const auto knob = [&](const IBitmap& bitmap) {
+        return new IKnobControl(IRECT(place.x, place.y, bitmap), bitmap, place.paramIdx, valueText);
+      };
+      IControl* pControl = nullptr;
+      switch (place.kind)
+      {
+        case ControlKind::Knob:
+          pControl = knob(knobBitmap);
+          break;
+        case ControlKind::ReverseKnob:
+          pControl = knob(revKnobBitmap);
+          break;
+        case ControlKind::TrimKnob:
+          pControl = knob(trimBitmap);
+          break;
+        case ControlKind::Switch:
+          pControl = new IBSwitchControl(place.x, place.y, smallBtnBitmap, place.paramIdx);
+          break;
+        case ControlKind::BypassSwitch:
+          pControl = new IBSwitchControl(place.x, place.y, bypassBitmap, place.paramIdx);
+          break;
+      }
+      pGraphics->AttachControl(pControl, kNoTag, "");
+    }
 
     pGraphics->SetScaleConstraints(kMinScale, kMaxScale);
     pGraphics->EnableMouseOver(true);

@@ -16,6 +16,7 @@
 #include "IControl.h"
 #include "IGraphics.h"
 #include "IPlugPaths.h"
+#include "KELVOState.h"
 #include "KELVOTestAccess.h"
 #include "PluginRender.h"
 #include "SignalDump.h"
@@ -178,20 +179,20 @@ TEST(KELVOAAXChunks, TheChunkTableRowByRow)
   // size
   uint32_t size = 0;
   EXPECT_EQ(effect.GetChunkSize(kChunkID, &size), AAX_SUCCESS);
-  EXPECT_EQ(size, 104u);
+  EXPECT_EQ(size, kelvo_test::kParamStateBytes);
   EXPECT_EQ(effect.GetChunkSize(AAX_FourCC("Crvn"), &size), AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_EQ(size, 0u);
 
   // get: the parameter block alone, the host's header fields untouched
   const auto saved = instance->SaveChunk();
-  EXPECT_EQ(ChunkHeader(saved).fSize, 104);
+  EXPECT_EQ(ChunkHeader(saved).fSize, static_cast<int32_t>(kelvo_test::kParamStateBytes));
   EXPECT_EQ(ChunkHeader(saved).fChunkID, kChunkID);
   EXPECT_EQ(ChunkHeader(saved).fPlugInID, AAX_FourCC("IEF2"));
   const auto savedData = ChunkData(saved);
   EXPECT_EQ(savedData, Doubles(DefaultValues()));
   const std::vector<uint8_t> mixBytes(savedData.begin() + 8, savedData.begin() + 16);
   EXPECT_EQ(mixBytes, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x3E, 0x40}));
-  auto other = MakeChunkRecord(AAX_FourCC("Crvn"), std::vector<uint8_t>(104, 0));
+  auto other = MakeChunkRecord(AAX_FourCC("Crvn"), std::vector<uint8_t>(kelvo_test::kParamStateBytes, 0));
   EXPECT_EQ(effect.GetChunk(AAX_FourCC("Crvn"), reinterpret_cast<AAX_SPlugInChunk*>(other.data())),
             AAX_ERROR_INVALID_CHUNK_ID);
 

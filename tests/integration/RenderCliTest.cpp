@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "KELVOState.h"
+
 namespace {
 
 struct Result
@@ -136,10 +138,10 @@ TEST_F(RenderCli, RendersAFileWithPresetAndParametersAtItsRate)
 
   std::ifstream s(state, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(108u, bytes.size());
+  ASSERT_EQ(kelvo_test::kVst3StateBytes, bytes.size());
   double mix = 0., spread = 1.;
-  std::memcpy(&mix, bytes.data() + 8, 8);
-  std::memcpy(&spread, bytes.data() + 72, 8);
+  std::memcpy(&mix, bytes.data() + 8 * kMix, 8);
+  std::memcpy(&spread, bytes.data() + 8 * kSpread, 8);
   EXPECT_DOUBLE_EQ(40., mix);
   EXPECT_EQ(0., spread);
 

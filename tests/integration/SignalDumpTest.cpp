@@ -71,4 +71,19 @@ TEST(SignalDump, APassingTestLeavesNoFiles)
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// The running test's dump is one per test, named after it, and starts empty again once the test's end has ended it.
+TEST(SignalDump, TheRunningTestsDumpIsOnePerTest)
+{
+  kelvo_test::SignalDump& dump = kelvo_test::RunningTestDump(48000.0);
+  EXPECT_EQ(&dump, &kelvo_test::RunningTestDump(44100.0));
+  EXPECT_NE(std::string::npos, dump.Folder().find("/test-artifacts/SignalDump.TheRunningTestsDumpIsOnePerTest"))
+    << dump.Folder();
+  dump.Add("output", std::vector<float>(64, 0.5f));
+  EXPECT_EQ(1u, kelvo_test::RunningTestDump(48000.0).Size());
+  const std::string folder = dump.Folder();
+  kelvo_test::EndRunningTestDump(); // as at the test's end: this test passes, so nothing is written
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(0u, kelvo_test::RunningTestDump(48000.0).Size());
+}
+
 } // namespace

@@ -9,10 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "KELVOLayout.h"
 #include "RunLoop.h"
 #include "Vst3EditorWindow.h"
 #include "Vst3TestSupport.h"
 #include "X11TestSupport.h"
+
+/** The middle of a parameter's control in the editor, in whole pixels at scale 1. */
+inline int PixelX(int paramIdx) { return static_cast<int>(kelvo_layout::MiddleX(paramIdx)); }
+inline int PixelY(int paramIdx) { return static_cast<int>(kelvo_layout::MiddleY(paramIdx)); }
 
 class Vst3EditorFixture : public ::testing::Test
 {

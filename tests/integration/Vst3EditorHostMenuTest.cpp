@@ -23,7 +23,7 @@ using kelvo::host::Vst3EditorWindow;
 using kelvo_test::XHost;
 
 namespace {
-constexpr int kMixX = 387, kMixY = 65; // the Mix knob, in pixels at scale 1
+const int kMixX = PixelX(kMix), kMixY = PixelY(kMix); // the Mix knob, in pixels at scale 1
 constexpr unsigned kRightButton = 3;
 
 /** A component handler of an older host: IComponentHandler only. */

@@ -30,11 +30,14 @@ constexpr int kEditorW = 450;
 constexpr int kEditorH = 310;
 
 // Places of the layout, in pixels at scale 1.
-constexpr int kSoloX = 388, kSoloY = 139;
-constexpr int kMixX = 387, kMixY = 65;
-constexpr int kDelayX = 67;
-// The Mix knob's image above its value text (354..420 x 32..80).
-constexpr int kMixL = 354, kMixT = 32, kMixR = 420, kMixB = 80;
+const int kSoloX = PixelX(kSolo), kSoloY = PixelY(kSolo);
+const int kMixX = PixelX(kMix), kMixY = PixelY(kMix);
+const int kDelayX = PixelX(kDelay);
+// The Mix knob's image above its value text (the lowest 18 points of the frame).
+const int kMixL = static_cast<int>(kelvo_layout::PlaceOf(kMix).x),
+          kMixT = static_cast<int>(kelvo_layout::PlaceOf(kMix).y);
+const int kMixR = kMixL + static_cast<int>(kelvo_layout::SizeOf(kelvo_layout::PlaceOf(kMix).kind));
+const int kMixB = kMixT + static_cast<int>(kelvo_layout::SizeOf(kelvo_layout::PlaceOf(kMix).kind)) - 18;
 
 /** An image of the editor's as the bundle carries it (by default the background at 1x), 0xRRGGBB per pixel. */
 Screenshot BundleImage(const std::string& name = "Background.png")

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "KELVOState.h"
 #include "Vst3TestSupport.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -14,7 +15,6 @@ using namespace Steinberg;
 using namespace kelvo::test;
 
 namespace {
-constexpr Vst::ParamID kMix = 1;
 constexpr Vst::ParamID kHostBypass = 65536, kPreset = 65537;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -255,8 +255,8 @@ TEST_F(Vst3HostMistakes, NonFiniteAndOutOfRangeValuesNeverStick)
     driver->NextChanges().Add(kHostBypass, 0, kNaN);
     kelvo_test::Render<float>(*driver, noise, {64});
     const auto state = plug->GetState();
-    ASSERT_EQ(108u, state.size());
-    EXPECT_EQ(engaged == 1. ? 1 : 0, state[104]);
+    ASSERT_EQ(kelvo_test::kVst3StateBytes, state.size());
+    EXPECT_EQ(engaged == 1. ? 1 : 0, state[kelvo_test::kParamStateBytes]);
   }
 }
 

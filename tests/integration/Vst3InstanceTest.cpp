@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AllocationCounter.h"
+#include "KELVOState.h"
 #include "PluginRender.h"
 #include "SignalDump.h"
 #include "TestSignals.h"
@@ -18,9 +19,11 @@ using kelvo_test::Signals;
 using Vst::ParameterInfo;
 
 namespace {
-constexpr Vst::ParamID kMix = 1, kSolo = 2, kOutputTrim = 3, kGenLowCut = 4, kGenHiCut = 5, kPitch = 6, kDelay = 7,
-                       kSpread = 9;
+// The plug-in's parameters have their index (KELVOParams.h) as identifier; the host bypass and the program change
+// come after them.
 constexpr Vst::ParamID kHostBypass = 65536, kPreset = 65537;
+using kelvo_test::kParamStateBytes;
+using kelvo_test::kVst3StateBytes;
 
 /** White noise in -0.5..0.5. */
 std::vector<float> Noise(size_t n, unsigned seed) { return kelvo_test::Noise<float>(n, seed, 0.5f); }
@@ -221,26 +224,26 @@ TEST_F(Vst3Instance, ProgramChangeWithAnAudioBlockRecallsNothing)
 // ---------------------------------------------------------------------------------------------------------
 // State
 
-TEST_F(Vst3Instance, StateIs108BytesEndingInTheHostBypassFlag)
+TEST_F(Vst3Instance, StateIsTheParametersFollowedByTheHostBypassFlag)
 {
   auto plug = MakeRunningInstance(*module);
   ASSERT_TRUE(plug);
   bool ok = false;
   auto state = plug->Plugin()->GetState(&ok);
   ASSERT_TRUE(ok);
-  ASSERT_EQ(108u, state.size());
+  ASSERT_EQ(kVst3StateBytes, state.size());
   const uint8_t mix30[8] = {0, 0, 0, 0, 0, 0, 0x3E, 0x40};
-  EXPECT_EQ(0, std::memcmp(state.data() + 8, mix30, 8));
+  EXPECT_EQ(0, std::memcmp(state.data() + 8 * kMix, mix30, 8));
   const uint8_t zero[4] = {0, 0, 0, 0};
-  EXPECT_EQ(0, std::memcmp(state.data() + 104, zero, 4));
+  EXPECT_EQ(0, std::memcmp(state.data() + kParamStateBytes, zero, 4));
 
   // The host engages its bypass with a block; the state records it.
   plug->NextChanges().Add(kHostBypass, 0, 1.);
   Render<float>(*plug, {Noise(64, 1), Noise(64, 2)}, {64});
   state = plug->Plugin()->GetState(&ok);
-  ASSERT_EQ(108u, state.size());
+  ASSERT_EQ(kVst3StateBytes, state.size());
   const uint8_t one[4] = {1, 0, 0, 0};
-  EXPECT_EQ(0, std::memcmp(state.data() + 104, one, 4));
+  EXPECT_EQ(0, std::memcmp(state.data() + kParamStateBytes, one, 4));
 
   // A fresh instance restored from it shows the bypass and saves the same bytes.
   auto restored = MakeInstance(*module);
@@ -325,7 +328,7 @@ private:
 struct RestoreRow
 {
   const char* label;
-  size_t length; // bytes of a saved 108-byte state (with extra bytes appended beyond 108)
+  size_t length; // bytes of a saved state (with extra bytes appended beyond its end)
   int64 failAt;  // reads fail from this position on (-1: never)
   bool expectOk;
   double expectMix;    // Mix after the restore
@@ -337,12 +340,12 @@ struct RestoreRow
 // The saved state holds Mix 60, Pitch 24, Delay 28 and the host bypass on; the instance restored into has
 // Mix 10, Pitch 12, Delay 9 and the host bypass off. A state that cannot be read whole changes nothing.
 const RestoreRow kRestoreRows[] = {
-  {"Complete", 108, -1, true, 60., 24., 28., 1.},
-  {"TrailingBytesIgnored", 148, -1, true, 60., 24., 28., 1.},
-  {"NoFlag_NothingChanges", 104, -1, false, 10., 12., 9., 0.},
-  {"HalfBlock_NothingChanges", 52, -1, false, 10., 12., 9., 0.},
-  {"FlagUnreadable", 108, 104, false, 10., 12., 9., 0.},
-  {"UnreadableStream", 108, 0, false, 10., 12., 9., 0.},
+  {"Complete", kVst3StateBytes, -1, true, 60., 24., 28., 1.},
+  {"TrailingBytesIgnored", kVst3StateBytes + 40, -1, true, 60., 24., 28., 1.},
+  {"NoFlag_NothingChanges", kParamStateBytes, -1, false, 10., 12., 9., 0.},
+  {"HalfBlock_NothingChanges", kParamStateBytes / 2, -1, false, 10., 12., 9., 0.},
+  {"FlagUnreadable", kVst3StateBytes, static_cast<int64>(kParamStateBytes), false, 10., 12., 9., 0.},
+  {"UnreadableStream", kVst3StateBytes, 0, false, 10., 12., 9., 0.},
 };
 
 void PrintTo(const RestoreRow& row, std::ostream* os) { *os << row.label; }
@@ -361,7 +364,7 @@ TEST_P(StateRestore, AppliesWhatCanBeRead)
   source->NextChanges().Add(kHostBypass, 0, 1.);
   Render<float>(*source, {Noise(32, 1), Noise(32, 2)}, {32});
   auto bytes = source->SaveState();
-  ASSERT_EQ(108u, bytes.size());
+  ASSERT_EQ(kVst3StateBytes, bytes.size());
   bytes.resize(row.length, 0xAB);
 
   auto target = MakeInstance(*module);

@@ -5,16 +5,16 @@
 #include <limits>
 #include <random>
 
+#include "KELVOState.h"
 #include "Vst3TestSupport.h"
 
 using namespace Steinberg;
 using namespace kelvo::test;
 
 namespace {
-constexpr Vst::ParamID kMix = 1, kPitch = 6, kDelay = 7;
 constexpr Vst::ParamID kHostBypass = 65536;
-constexpr int kNumParams = 13;
-constexpr size_t kStateSize = 108;
+constexpr size_t kStateSize = kelvo_test::kVst3StateBytes;
+constexpr size_t kFlagAt = kelvo_test::kParamStateBytes; // the host bypass flag after the parameters
 
 /** A stream over bytes that reads and writes at most 1 to 3 bytes per call (as a pipe or a compressed
  *  archive may) and, when asked, refuses seek and tell. A read at the end delivers no bytes. */
@@ -188,12 +188,12 @@ TEST_F(Vst3StateStream, StreamsThatMoveAFewBytesPerCall)
 TEST_F(Vst3StateStream, SaveIntoAStreamThatFillsUpFails)
 {
   auto plug = MakeInstance(*module);
-  for (const int32 room : {0, 1, 50, 107})
+  for (const int32 room : {0, 1, 50, static_cast<int32>(kStateSize) - 1})
   {
     FullStream stream(room);
     EXPECT_NE(kResultOk, plug->Component()->getState(&stream)) << room << " bytes of room";
   }
-  FullStream enough(108);
+  FullStream enough(static_cast<int32>(kStateSize));
   EXPECT_EQ(kResultOk, plug->Component()->getState(&enough));
 }
 
@@ -202,7 +202,7 @@ TEST_F(Vst3StateStream, SaveIntoAStreamThatFillsUpFails)
 TEST_F(Vst3StateStream, RefusedStateChangesNothing)
 {
   const auto saved = SavedState();
-  for (const size_t length : {size_t(0), size_t(7), size_t(52), size_t(104), size_t(107)})
+  for (const size_t length : {size_t(0), size_t(7), kFlagAt / 2, kFlagAt, kStateSize - 1})
   {
     SCOPED_TRACE(length);
     auto driver = MakeRunningDriver(*module);
@@ -286,7 +286,8 @@ TEST_F(Vst3StateStream, FuzzedStatesAlwaysLeaveAWellFormedStateAndFiniteOutput)
     }
     for (int slot = 0; slot < kNumParams; ++slot)
       ASSERT_TRUE(std::isfinite(ReadDouble(after, static_cast<size_t>(slot) * 8))) << "slot " << slot;
-    const int32 flag = static_cast<int32>(after[104] | (after[105] << 8) | (after[106] << 16) | (after[107] << 24));
+    const int32 flag = static_cast<int32>(after[kFlagAt] | (after[kFlagAt + 1] << 8) | (after[kFlagAt + 2] << 16) |
+                                          (after[kFlagAt + 3] << 24));
     ASSERT_TRUE(flag == 0 || flag == 1);
     ASSERT_TRUE(plug->SetState(after));
     ASSERT_EQ(after, plug->GetState()) << "a saved state reads back to the same bytes";

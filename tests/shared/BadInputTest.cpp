@@ -15,16 +15,15 @@
 #include <vector>
 
 #include "EngineConformance.h"
-#include "FaultRig.h"
 #include "KELVO.h"
+#include "PluginRender.h"
+#include "SignalDump.h"
 #include "TestSignals.h"
+#include "Vst3PluginDriver.h"
 
-using kelvo_faults::DriverRig;
-using kelvo_faults::FirstNonFinite;
-using kelvo_faults::IRig;
-using kelvo_faults::Render;
-using kelvo_faults::Signals;
-using kelvo_faults::Vst3Rig;
+using kelvo_test::FirstNonFinite;
+using kelvo_test::Render;
+using kelvo_test::Signals;
 
 namespace {
 constexpr double kRate = 44100.0;
@@ -98,21 +97,21 @@ std::vector<Setting> AllSettings()
 }
 
 template <class T>
-Signals<T> RunSetting(IRig<T>& rig, const Setting& setting, const Signals<T>& input)
+Signals<T> RunSetting(IPluginDriver& driver, const Setting& setting, const Signals<T>& input)
 {
-  rig.Set(kDlyOnly, setting.dlyOnly);
-  rig.Set(kHiCut, setting.hiCutOff);
-  rig.Set(kLoCut, setting.loCutOff);
-  rig.Set(kSolo, setting.solo);
-  rig.Set(kMix, setting.mix);
-  rig.Set(kGenLowCut, 20); // the slowest filter decay: anything that entered it would show longest
-  return Render<T>(rig, input, {256, 100, 4096, 7});
+  driver.SetParam(kDlyOnly, setting.dlyOnly);
+  driver.SetParam(kHiCut, setting.hiCutOff);
+  driver.SetParam(kLoCut, setting.loCutOff);
+  driver.SetParam(kSolo, setting.solo);
+  driver.SetParam(kMix, setting.mix);
+  driver.SetParam(kGenLowCut, 20); // the slowest filter decay: anything that entered it would show longest
+  return Render<T>(driver, input, {256, 100, 4096, 7});
 }
 
 /** Runs the case with and without its bad samples (replaced as the generated voices take them) through fresh
- *  instances made by makeRig, for every setting, and compares. */
+ *  instances made by makeDriver (set up for T), for every setting, and compares. */
 template <class T>
-void CheckBadCase(const BadCase& badCase, const std::function<std::unique_ptr<IRig<T>>()>& makeRig)
+void CheckBadCase(const BadCase& badCase, const std::function<std::unique_ptr<IPluginDriver>()>& makeDriver)
 {
   Signals<double> bad = {kelvo_test::Noise<double>(kFrames, 21), kelvo_test::Noise<double>(kFrames, 22)};
   for (std::size_t i = 0; i < badCase.frames.size(); ++i)
@@ -141,11 +140,16 @@ void CheckBadCase(const BadCase& badCase, const std::function<std::unique_ptr<IR
 
   for (const Setting& setting : AllSettings())
   {
-    auto rig = makeRig();
-    SCOPED_TRACE(rig->Name() + ", " + badCase.name + ", " + setting.Name());
-    const auto latency = static_cast<std::size_t>(rig->Latency());
-    const auto expected = RunSetting(*makeRig(), setting, cleanInput);
-    const auto actual = RunSetting(*rig, setting, badInput);
+    auto driver = makeDriver();
+    SCOPED_TRACE(driver->Format() + (sizeof(T) == sizeof(double) ? " 64-bit, " : " 32-bit, ") + badCase.name + ", " +
+                 setting.Name());
+    const auto latency = static_cast<std::size_t>(driver->Latency());
+    const auto expected = RunSetting(*makeDriver(), setting, cleanInput);
+    const auto actual = RunSetting(*driver, setting, badInput);
+    kelvo_test::SignalDump dump(kRate);
+    dump.Add("input", badInput);
+    dump.Add("expected", expected);
+    dump.Add("output", actual);
     for (std::size_t c = 0; c < 2; ++c)
     {
       ASSERT_EQ(FirstNonFinite(expected[c]), -1);
@@ -169,7 +173,7 @@ TEST_P(EngineConformance, BadInputEntersTheGeneratedVoicesAsSilenceOrClippedAndN
   for (const BadCase& badCase : kCases)
   {
     if (!badCase.only64)
-      CheckBadCase<float>(badCase, [&] { return std::make_unique<DriverRig>(SetUpDriver(kRate, 2, 4096)); });
+      CheckBadCase<float>(badCase, [&] { return SetUpDriver(kRate, 2, 4096); });
   }
 }
 
@@ -178,32 +182,35 @@ TEST(BadInput, SixtyFourBitBadInputEntersTheGeneratedVoicesAsSilenceOrClippedAnd
   for (const BadCase& badCase : kCases)
   {
     CheckBadCase<double>(badCase, [] {
-      auto rig = std::make_unique<Vst3Rig<double>>(kRate, 2, 4096);
-      return std::unique_ptr<IRig<double>>(std::move(rig));
+      auto driver = std::make_unique<Vst3PluginDriver>(KELVO_VST3_BUNDLE);
+      EXPECT_TRUE(driver->SetUp(kRate, 2, 4096, SampleSize::k64)) << driver->Error();
+      return std::unique_ptr<IPluginDriver>(std::move(driver));
     });
   }
 }
 
 // Random host block lengths from 0 to 2048 frames (some of 4096), random values of every parameter and of the
 // host's bypass between blocks, at every rate, over noise whose level jumps between 1e-30 and 1e37: the output is
-// finite throughout. The seeds are fixed, so a failure repeats.
+// finite throughout. The seeds are fixed (plus KELVO_TEST_SEED), so a failure repeats.
 TEST_P(EngineConformance, RandomBlocksAndChangesKeepTheOutputFinite)
 {
   struct Range
   {
     double low, high;
   };
-  const Range ranges[kNumParams] = {{0, 1},  {0, 100}, {0, 1}, {-6, 6}, {20, 2000}, {0.2, 20}, {5, 25},
-                                    {5, 30}, {0, 1},   {0, 1}, {0, 1},  {0, 1},     {0, 1}};
+  // In parameter order: a parameter without its range here would only ever be set to 0.
+  const Range ranges[] = {{0, 1},  {0, 100}, {0, 1}, {-6, 6}, {20, 2000}, {0.2, 20}, {5, 25},
+                          {5, 30}, {0, 1},   {0, 1}, {0, 1},  {0, 1},     {0, 1}};
+  static_assert(sizeof(ranges) / sizeof(ranges[0]) == kNumParams, "a range for every parameter");
   const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
   const double levels[] = {1e-30, 1.0, 1e6, 1e12, 1e20, 1e37};
   for (const unsigned seed : {1u, 2u, 3u, 4u})
   {
-    std::mt19937 rng(seed);
+    std::mt19937 rng(kelvo_test::Seed(seed));
     const double rate = rates[rng() % 5];
     const int nInputs = 1 + static_cast<int>(rng() % 2);
-    DriverRig rig(SetUpDriver(rate, nInputs, 4096));
-    SCOPED_TRACE(rig.Name() + ", seed " + std::to_string(seed) + ", " + std::to_string(rate) + " Hz, " +
+    const auto driver = SetUpDriver(rate, nInputs, 4096);
+    SCOPED_TRACE(driver->Format() + ", seed " + std::to_string(seed) + ", " + std::to_string(rate) + " Hz, " +
                  std::to_string(nInputs) + " input(s)");
 
     const std::size_t n = 120000;
@@ -223,17 +230,17 @@ TEST_P(EngineConformance, RandomBlocksAndChangesKeepTheOutputFinite)
       lengths.push_back(length);
       total += static_cast<std::size_t>(length);
     }
-    const auto out = Render<float>(rig, input, lengths, [&](std::size_t, std::size_t) {
+    const auto out = Render<float>(*driver, input, lengths, {}, [&](std::size_t, std::size_t) {
       for (unsigned changes = rng() % 4; changes > 0; --changes)
       {
         const int paramIdx = static_cast<int>(rng() % kNumParams);
         const Range range = ranges[paramIdx];
         const double value = range.high == 1 ? static_cast<double>(rng() % 2)
                                              : std::uniform_real_distribution<double>(range.low, range.high)(rng);
-        rig.Set(paramIdx, value);
+        driver->SetParam(paramIdx, value);
       }
       if (rng() % 10 == 0)
-        rig.SetHostBypass(rng() % 2);
+        driver->SetHostBypass(rng() % 2);
     });
     EXPECT_EQ(FirstNonFinite(out[0]), -1);
     EXPECT_EQ(FirstNonFinite(out[1]), -1);

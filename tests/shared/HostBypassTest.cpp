@@ -6,22 +6,15 @@
 #include <vector>
 
 #include "EngineConformance.h"
-#include "FaultRig.h"
 #include "KELVO.h"
+#include "PluginRender.h"
+#include "SignalDump.h"
 #include "TestSignals.h"
 
-using kelvo_faults::DriverRig;
-using kelvo_faults::Render;
-using kelvo_faults::Signals;
+using kelvo_test::Render;
+using kelvo_test::Signals;
 
 namespace {
-std::vector<float> Impulse(std::size_t n, std::size_t at)
-{
-  std::vector<float> v(n, 0.f);
-  v.at(at) = 1.f;
-  return v;
-}
-
 std::vector<std::size_t> NonZero(const std::vector<float>& signal)
 {
   std::vector<std::size_t> positions;
@@ -55,19 +48,20 @@ TEST_P(EngineConformance, HostBypassIsTheInputDelayedByTheLatency)
     {
       for (const int nInputs : {1, 2})
       {
-        DriverRig rig(SetUpDriver(rate, nInputs, 4096));
-        SCOPED_TRACE(rig.Name() + ", " + std::to_string(rate) + " Hz, blocks " + pattern.name + ", " +
+        const auto driver = SetUpDriver(rate, nInputs, 4096);
+        SCOPED_TRACE(driver->Format() + ", " + std::to_string(rate) + " Hz, blocks " + pattern.name + ", " +
                      std::to_string(nInputs) + " input(s)");
-        rig.SetHostBypass(true);
-        rig.Set(kOutputTrim, 6); // the bypassed output is the input, whatever the settings
-        rig.Set(kSwapLR, 1);
+        driver->SetHostBypass(true);
+        driver->SetParam(kOutputTrim, 6); // the bypassed output is the input, whatever the settings
+        driver->SetParam(kSwapLR, 1);
         std::size_t round = 0;
         for (const int length : pattern.lengths)
           round += static_cast<std::size_t>(length);
         const std::size_t left = round + 7, right = round + 20;
-        const auto latency = static_cast<std::size_t>(rig.Latency());
+        const auto latency = static_cast<std::size_t>(driver->Latency());
         const std::size_t n = right + latency + 600;
-        const auto out = Render<float>(rig, {Impulse(n, left), Impulse(n, right)}, pattern.lengths);
+        const auto out = Render<float>(
+          *driver, {kelvo_test::Impulse<float>(n, left), kelvo_test::Impulse<float>(n, right)}, pattern.lengths);
         EXPECT_EQ(NonZero(out[0]), std::vector<std::size_t>{left + latency});
         EXPECT_EQ(NonZero(out[1]), std::vector<std::size_t>{(nInputs == 2 ? right : left) + latency});
         EXPECT_EQ(out[0][left + latency], 1.f);
@@ -90,16 +84,16 @@ TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
     const std::size_t bypassFrom = 9 * 707, bypassTo = 30 * 707; // block starts: the pattern's round is 707 frames
     const std::size_t latency = 1024;                            // at 48 kHz
     const auto run = [&](bool hostBypass, bool ownBypass) {
-      DriverRig rig(SetUpDriver(48000.0, nInputs, 4096));
-      rig.Set(kDlyOnly, 0);
-      rig.Set(kMix, 70);
-      return Render<float>(rig, input, lengths, [&](std::size_t start, std::size_t) {
+      const auto driver = SetUpDriver(48000.0, nInputs, 4096);
+      driver->SetParam(kDlyOnly, 0);
+      driver->SetParam(kMix, 70);
+      return Render<float>(*driver, input, lengths, {}, [&](std::size_t start, std::size_t) {
         if (start == bypassFrom || start == bypassTo)
         {
           if (hostBypass)
-            rig.SetHostBypass(start == bypassFrom);
+            driver->SetHostBypass(start == bypassFrom);
           if (ownBypass)
-            rig.Set(kBypass, start == bypassFrom ? 1 : 0);
+            driver->SetParam(kBypass, start == bypassFrom ? 1 : 0);
         }
       });
     };
@@ -107,6 +101,11 @@ TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
     const auto plain = run(false, false);
     const auto host = run(true, false);
     const auto own = run(false, true);
+    kelvo_test::SignalDump dump(48000.0, std::to_string(nInputs) + "in");
+    dump.Add("input", input);
+    dump.Add("plain", plain);
+    dump.Add("host-bypass", host);
+    dump.Add("own-bypass", own);
     EXPECT_EQ(host, own);
 
     for (std::size_t c = 0; c < 2; ++c)
@@ -126,18 +125,19 @@ TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
 // later, when the bypass ends, nothing of it comes out again.
 TEST_P(EngineConformance, NothingFromBeforeTheHostBypassComesOutAfterIt)
 {
-  DriverRig rig(SetUpDriver(44100.0, 2, 512));
-  rig.Set(kMix, 100);
-  rig.Set(kHiCut, 1); // no filter ringing: every output sample is the impulse or silence
-  rig.Set(kLoCut, 1);
+  const auto driver = SetUpDriver(44100.0, 2, 512);
+  driver->SetParam(kMix, 100);
+  driver->SetParam(kHiCut, 1); // no filter ringing: every output sample is the impulse or silence
+  driver->SetParam(kLoCut, 1);
   const std::size_t impulse = 5000, bypassFrom = 5120, bypassTo = bypassFrom + 22050;
   const std::size_t n = bypassTo + 44100;
   const auto out =
-    Render<float>(rig, {Impulse(n, impulse), Impulse(n, impulse)}, {512}, [&](std::size_t start, std::size_t) {
-      if (start == bypassFrom || start == bypassTo)
-        rig.SetHostBypass(start == bypassFrom);
-    });
-  const auto latency = static_cast<std::size_t>(rig.Latency());
+    Render<float>(*driver, {kelvo_test::Impulse<float>(n, impulse), kelvo_test::Impulse<float>(n, impulse)}, {512}, {},
+                  [&](std::size_t start, std::size_t) {
+                    if (start == bypassFrom || start == bypassTo)
+                      driver->SetHostBypass(start == bypassFrom);
+                  });
+  const auto latency = static_cast<std::size_t>(driver->Latency());
   for (std::size_t c = 0; c < 2; ++c)
     EXPECT_EQ(NonZero(out[c]), std::vector<std::size_t>{impulse + latency}) << "channel " << c;
 }

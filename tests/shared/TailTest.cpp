@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "FaultRig.h"
 #include "KELVO.h"
+#include "PluginRender.h"
 #include "TestSignals.h"
+#include "Vst3PluginDriver.h"
 
-using kelvo_faults::Render;
-using kelvo_faults::Signals;
-using kelvo_faults::Vst3Rig;
+using kelvo_test::Render;
+using kelvo_test::Signals;
 
 namespace {
 struct TailRow
@@ -45,12 +45,12 @@ TEST(Tail, CoversTheMeasuredRingOutAtEveryRate)
   {
     for (const TailRow& row : kRows)
     {
-      Vst3Rig<float> rig(rate, 2, 512);
-      ASSERT_TRUE(rig.Ready());
+      Vst3PluginDriver driver(KELVO_VST3_BUNDLE);
+      ASSERT_TRUE(driver.SetUp(rate, 2, 512)) << driver.Error();
       SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(rate) + " Hz");
       for (const auto& setting : row.settings)
-        rig.Set(setting.first, setting.second);
-      const auto tail = static_cast<std::size_t>(rig.Plugin().Processor()->getTailSamples());
+        driver.SetParam(setting.first, setting.second);
+      const auto tail = static_cast<std::size_t>(driver.Plugin()->Processor()->getTailSamples());
 
       // One second of signal at full scale, then silence well beyond the tail.
       const auto signalEnd = static_cast<std::size_t>(rate);
@@ -65,7 +65,7 @@ TEST(Tail, CoversTheMeasuredRingOutAtEveryRate)
                                                                     static_cast<double>(c)))
                                       : input[c][i]);
       }
-      const auto out = Render<float>(rig, input, {512});
+      const auto out = Render<float>(driver, input, {512});
 
       std::size_t lastAudible = 0;
       for (std::size_t c = 0; c < 2; ++c)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace kelvo_test {
 namespace {
@@ -144,4 +145,22 @@ void SignalDump::Add(const std::string& name, const std::vector<std::vector<floa
 {
   mSignals.emplace_back(name, Widen(channels));
 }
+
+namespace {
+std::unique_ptr<SignalDump> gRunningTestDump;
+bool gRunningTestDumpEnabled = false;
+} // namespace
+
+SignalDump& RunningTestDump(double sampleRate)
+{
+  if (!gRunningTestDumpEnabled)
+    ADD_FAILURE() << "the running test's dump needs the main of kelvo_test_main";
+  if (!gRunningTestDump)
+    gRunningTestDump = std::make_unique<SignalDump>(sampleRate);
+  return *gRunningTestDump;
+}
+
+void EndRunningTestDump() { gRunningTestDump.reset(); }
+
+void EnableRunningTestDump() { gRunningTestDumpEnabled = true; }
 } // namespace kelvo_test

@@ -40,6 +40,7 @@ public:
   }
 
   const std::string& Folder() const { return mFolder; }
+  std::size_t Size() const { return mSignals.size(); }
 
 private:
   double mSampleRate;
@@ -48,4 +49,13 @@ private:
   ::testing::ScopedTrace mTrace;
   std::vector<std::pair<std::string, std::vector<std::vector<double>>>> mSignals;
 };
+
+/** The dump of the running test, made at the first call in the test (at that sample rate) and written, if the test
+ *  failed, when the test ends: for helpers that run signals on a test's behalf and cannot hold a dump of their own.
+ *  Needs the test program's main from kelvo_test_main, which ends it; elsewhere the call fails the test. */
+SignalDump& RunningTestDump(double sampleRate);
+/** Writes (on failure) and drops the running test's dump; kelvo_test_main calls it at the end of every test. */
+void EndRunningTestDump();
+/** Set by kelvo_test_main's main before the tests run. */
+void EnableRunningTestDump();
 } // namespace kelvo_test

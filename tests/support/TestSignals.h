@@ -42,12 +42,19 @@ inline unsigned BaseSeed()
 /** Set when a signal was drawn; the failure listener reads and clears it per test. */
 inline std::atomic<bool> gSignalDrawn{false};
 
+/** The seed of a test's own random stream (random choices beside the signals: notes, block lengths, values):
+ *  its fixed seed plus the run's base seed. */
+inline unsigned Seed(unsigned seed)
+{
+  gSignalDrawn.store(true, std::memory_order_relaxed);
+  return seed + BaseSeed();
+}
+
 /** n samples of uniform white noise in -amplitude..amplitude; the same for the same seed and base seed. */
 template <class T>
 std::vector<T> Noise(std::size_t n, unsigned seed, T amplitude = T(1))
 {
-  gSignalDrawn.store(true, std::memory_order_relaxed);
-  std::mt19937 rng(seed + BaseSeed());
+  std::mt19937 rng(Seed(seed));
   std::uniform_real_distribution<T> dist(-amplitude, amplitude);
   std::vector<T> v(n);
   for (auto& x : v)

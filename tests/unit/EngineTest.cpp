@@ -299,7 +299,7 @@ TEST(ChangeHandler, IndicesOutsideTheTableChangeNothing)
 {
   Rig rig(44100);
   const float wet = rig.access.WetGain();
-  rig.plug->OnParamChange(13);
+  rig.plug->OnParamChange(kNumParams);
   rig.plug->OnParamChange(-1);
   rig.plug->OnParamChange(1000);
   EXPECT_EQ(rig.access.WetGain(), wet);

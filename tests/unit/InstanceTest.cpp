@@ -20,8 +20,8 @@ std::unique_ptr<KELVO> NewPlug()
 TEST(Instance, CarriesTheIdentityAndConfiguration)
 {
   auto plug = NewPlug();
-  EXPECT_EQ(plug->NParams(), 13);
-  EXPECT_EQ(plug->NPresets(), 13);
+  EXPECT_EQ(plug->NParams(), kNumParams);
+  EXPECT_EQ(plug->NPresets(), kNumPresets);
   EXPECT_STREQ(plug->GetPluginName(), "KELVO");
   EXPECT_STREQ(plug->GetProductName(), "KELVO");
   EXPECT_STREQ(plug->GetMfrName(), "Corvane");
@@ -103,7 +103,7 @@ TEST(Instance, ConcurrentCreationsGiveIndependentInstances)
   {
     ASSERT_NE(plugs[static_cast<size_t>(i)], nullptr);
     EXPECT_EQ(plugs[static_cast<size_t>(i)]->GetParam(kMix)->Value(), 30.0);
-    EXPECT_EQ(plugs[static_cast<size_t>(i)]->NPresets(), 13);
+    EXPECT_EQ(plugs[static_cast<size_t>(i)]->NPresets(), kNumPresets);
   }
 }
 
@@ -137,7 +137,7 @@ TEST(Instance, FailedConstructionLeavesNoLockBehind)
     std::thread t([&] { other = NewPlug(); });
     t.join();
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->NPresets(), 13);
+    EXPECT_EQ(other->NPresets(), kNumPresets);
   }
   EXPECT_GT(failures, 20); // the construction allocates at every stage, and every stage was hit
 }

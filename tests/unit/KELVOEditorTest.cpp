@@ -12,6 +12,7 @@
 #include "EditorTestSupport.h"
 #include "IGraphicsOffscreen.h"
 #include "IKnobControl.h"
+#include "KELVOLayout.h"
 #include "KELVOTestAccess.h"
 
 using namespace iplug;
@@ -45,29 +46,25 @@ public:
 
 struct ControlRow
 {
-  const char* name;
+  std::string name;
   int paramIdx;
   IRECT bounds;
   int frames;
 };
 
-// Position in the control list, as laid out.
-const std::vector<ControlRow> kLayout = {
-  {"Background", kNoParameter, {0, 0, 450, 310}, 1},
-  {"Bypass", kBypass, {376, 233, 405, 262}, 2},
-  {"Output Trim", kOutputTrim, {274, 214, 340, 280}, 101},
-  {"Gen LowCut", kGenLowCut, {195, 113, 261, 179}, 100},
-  {"Delay", kDelay, {34, 20, 100, 86}, 100},
-  {"Pitch", kPitch, {34, 113, 100, 179}, 100},
-  {"Mix", kMix, {354, 32, 420, 98}, 100},
-  {"Gen HiCut", kGenHiCut, {195, 20, 261, 86}, 100},
-  {"Solo", kSolo, {380, 131, 397, 148}, 2},
-  {"Spread", kSpread, {138, 40, 155, 57}, 2},
-  {"DlyOnly", kDlyOnly, {138, 133, 155, 150}, 2},
-  {"HiCut", kHiCut, {284, 39, 301, 56}, 2},
-  {"LoCut", kLoCut, {284, 132, 301, 149}, 2},
-  {"Swap L<>R", kSwapLR, {220, 237, 237, 254}, 2},
-};
+// Position in the control list, as laid out: the background, then the shared layout's controls.
+std::vector<ControlRow> Layout()
+{
+  std::vector<ControlRow> rows = {{"Background", kNoParameter, {0, 0, 450, 310}, 1}};
+  for (const kelvo_layout::ControlPlace& place : kelvo_layout::kControls)
+  {
+    const float size = kelvo_layout::SizeOf(place.kind);
+    rows.push_back({"parameter " + std::to_string(place.paramIdx) + " (" + place.caption + ")", place.paramIdx,
+                    IRECT(place.x, place.y, place.x + size, place.y + size), kelvo_layout::FramesOf(place.kind)});
+  }
+  return rows;
+}
+const std::vector<ControlRow> kLayout = Layout();
 
 class KELVOEditor : public ::testing::Test
 {
@@ -174,7 +171,7 @@ TEST_F(KELVOEditor, SurfaceIsTheDesignSizeAtScaleOneWithTheBundlesSettings)
   EXPECT_STREQ(g.GetSharedResourcesSubPath(), "KELVO");
 }
 
-TEST_F(KELVOEditor, LayoutAttachesFourteenControlsInOrderWithTheirBoundsAndImages)
+TEST_F(KELVOEditor, LayoutAttachesOneControlPerParameterInOrderWithTheirBoundsAndImages)
 {
   EXPECT_FALSE(KELVOTestAccess(*plug).UIBuilt());
   IGraphicsOffscreen& g = Open();
@@ -200,12 +197,18 @@ TEST_F(KELVOEditor, LayoutAttachesFourteenControlsInOrderWithTheirBoundsAndImage
     EXPECT_EQ(isSwitch, row.frames <= 2 && row.paramIdx != kNoParameter);
   }
 
-  // Each parameter has exactly one control.
+  // Each parameter has exactly one control, inside the editor and clear of every other control.
   for (int p = 0; p < kNumParams; ++p)
   {
     int n = 0;
     g.ForControlWithParam(p, [&](IControl&) { ++n; });
     EXPECT_EQ(n, 1) << p;
+  }
+  for (size_t i = 1; i < kLayout.size(); ++i)
+  {
+    EXPECT_TRUE(kLayout[0].bounds.Contains(kLayout[i].bounds)) << kLayout[i].name;
+    for (size_t j = i + 1; j < kLayout.size(); ++j)
+      EXPECT_FALSE(kLayout[i].bounds.Intersects(kLayout[j].bounds)) << kLayout[i].name << " and " << kLayout[j].name;
   }
 
   // The resize handle: outside the list, grey, 17 points in the corner.
@@ -235,8 +238,8 @@ TEST_F(KELVOEditor, ReopeningBuildsTheSameLayoutAndKeepsSizeAndScale)
   EXPECT_EQ(second.Width(), 450);
   EXPECT_EQ(second.Height(), 310);
   EXPECT_EQ(second.PixelWidth(), 540);
-  ASSERT_EQ(second.NControls(), 14);
-  for (int i = 0; i < 14; ++i)
+  ASSERT_EQ(second.NControls(), static_cast<int>(kLayout.size()));
+  for (int i = 0; i < second.NControls(); ++i)
     EXPECT_EQ(second.GetControl(i)->GetRECT(), kLayout[static_cast<size_t>(i)].bounds);
 }
 
@@ -255,7 +258,7 @@ TEST_F(KELVOEditor, ResizeHandleChangesOnlyTheScaleBetweenTwoThirdsAndOneAndAHal
     EXPECT_FLOAT_EQ(g.GetDrawScale(), s.scale);
     EXPECT_EQ(g.Width(), 450);
     EXPECT_EQ(g.Height(), 310);
-    EXPECT_EQ(g.NControls(), 14); // no new layout
+    EXPECT_EQ(g.NControls(), static_cast<int>(kLayout.size())); // no new layout
     EXPECT_EQ(g.GetControl(6)->GetRECT(), kLayout[6].bounds);
   }
   g.OnMouseUp(445, 305, IMouseMod(true));
@@ -357,8 +360,9 @@ TEST_F(KELVOEditor, DisabledKnobDrawsItsFrameAtAQuarterAndItsTextAtFullOpacity)
                                      2));
   // Glyph interiors in the value strip are pure red: the text is not faded with the frame.
   int pureRed = 0;
-  for (int y = 80; y < 100; ++y)
-    for (int x = 354; x < 420; ++x)
+  const IRECT mix = RowOf(kMix).bounds;
+  for (int y = static_cast<int>(mix.B) - 18; y < static_cast<int>(mix.B) + 2; ++y)
+    for (int x = static_cast<int>(mix.L); x < static_cast<int>(mix.R); ++x)
       pureRed += kelvo_test::ColorsNear(g.GetPixel(x, y), COLOR_RED, 6);
   EXPECT_GT(pureRed, 10);
   for (const auto& t : g.GetDrawnTexts())
@@ -462,7 +466,7 @@ TEST_F(KELVOEditor, DoubleClickOpensACentredEntryThatTakesATypedValue)
   for (const auto& t : g.GetDrawnTexts())
   {
     EXPECT_EQ(t.text.mSize, 17.f);
-    if (t.bounds.L == 354.f)
+    if (t.bounds.L == RowOf(kMix).bounds.L)
     {
       EXPECT_EQ(t.str, "55.3 %");
     }
@@ -506,13 +510,17 @@ TEST_F(KELVOEditor, SectionSwitchesGreyOutTheirKnobAndNothingElseChangesState)
 
   // The other switches and every knob leave every control's state alone.
   Click(kSolo);
-  for (int p : {kBypass, kSpread, kSwapLR})
+  for (const kelvo_layout::ControlPlace& place : kelvo_layout::kControls)
   {
-    Click(p);
-    Click(p);
+    const int p = place.paramIdx;
+    if (kelvo_layout::IsKnob(place.kind))
+      SetFromHost(p, plug->GetParam(p)->GetMin());
+    else if (p != kSolo && p != kDlyOnly && p != kHiCut && p != kLoCut)
+    {
+      Click(p);
+      Click(p);
+    }
   }
-  for (int p : {kMix, kOutputTrim, kGenLowCut, kGenHiCut, kPitch, kDelay})
-    SetFromHost(p, plug->GetParam(p)->GetMin());
   g.OnMouseWheel(CX(kDelay), CY(kDelay), IMouseMod(), 3.f);
   EXPECT_EQ(DisabledParams(), std::vector<int>{kMix});
 }
@@ -614,8 +622,8 @@ TEST_F(KELVOEditor, TheCommittedArtAndFontGiveTheSameLayout)
     plug.reset(static_cast<KELVO*>(MakePlug(InstanceInfo())));
     IGraphicsOffscreen& g = Open();
     g.SetPlatformScreenScale(screenScale);
-    ASSERT_EQ(g.NControls(), 14);
-    for (int i = 0; i < 14; ++i)
+    ASSERT_EQ(g.NControls(), static_cast<int>(kLayout.size()));
+    for (int i = 0; i < g.NControls(); ++i)
     {
       EXPECT_EQ(g.GetControl(i)->GetRECT(), kLayout[static_cast<size_t>(i)].bounds)
         << kLayout[static_cast<size_t>(i)].name;

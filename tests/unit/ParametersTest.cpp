@@ -1,5 +1,6 @@
-// The thirteen parameters as hosts and the editor see them, and the framework's value rules.
+// The parameters as hosts and the editor see them, and the framework's value rules.
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -56,6 +57,16 @@ std::string Display(const iplug::IParam& param)
   return str.Get();
 }
 } // namespace
+
+// A parameter without a row would go untested.
+TEST(ParamTable, HasOneRowPerParameterInIndexOrder)
+{
+  ASSERT_EQ(std::size(kParamTable), static_cast<size_t>(kNumParams));
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_EQ(kParamTable[i].index, i) << kParamTable[i].name;
+  std::unique_ptr<KELVO> plug(static_cast<KELVO*>(iplug::MakePlug(iplug::InstanceInfo())));
+  EXPECT_EQ(plug->NParams(), kNumParams);
+}
 
 TEST_P(ParamTableTest, DeclaredAsTheTableSays)
 {

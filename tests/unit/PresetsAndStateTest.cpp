@@ -10,6 +10,7 @@
 
 #include "IPlugHeadless.h"
 #include "KELVO.h"
+#include "KELVOState.h"
 
 namespace {
 std::unique_ptr<KELVO> NewPlug()
@@ -68,6 +69,8 @@ const PresetRow kPresets[] = {
   {"BassGuitar2", {0, 30, 0, 0, 100, 3, 25, 12, 0, 1, 0, 0, 0}},
 };
 
+constexpr int kStateBytes = static_cast<int>(kelvo_test::kParamStateBytes);
+
 std::vector<double> Values(const KELVO& plug)
 {
   std::vector<double> out;
@@ -94,7 +97,7 @@ public:
   {
     for (int i = 0; i < kNumParams; ++i)
     {
-      if (i == kMix || i == kOutputTrim || i == kGenLowCut || i == kGenHiCut || i == kPitch || i == kDelay)
+      if (IsContinuous(i))
         GetParam(i)->InitDouble("p", 1.0, -100.0, 100.0, 0.1);
       else
         GetParam(i)->InitEnum("s", 0, 2, "", 0, "", "off", "on");
@@ -112,15 +115,29 @@ public:
     return v;
   }
 
+  static bool IsContinuous(int i)
+  {
+    return i == kMix || i == kOutputTrim || i == kGenLowCut || i == kGenHiCut || i == kPitch || i == kDelay;
+  }
+
   std::vector<Call> calls;
 };
 } // namespace
 
+// The tables above are the ones a new parameter or preset must be added to.
+TEST(Presets, TablesHaveAValueForEveryParameterAndARowForEveryPreset)
+{
+  EXPECT_EQ(kDefaults.size(), static_cast<size_t>(kNumParams));
+  ASSERT_EQ(std::size(kPresets), static_cast<size_t>(kNumPresets));
+  for (const PresetRow& row : kPresets)
+    EXPECT_EQ(row.values.size(), static_cast<size_t>(kNumParams)) << row.name;
+}
+
 TEST(Presets, SlotsHoldTheTableByteForByte)
 {
   auto plug = NewPlug();
-  ASSERT_EQ(plug->NPresets(), 13);
-  for (int slot = 0; slot < 13; ++slot)
+  ASSERT_EQ(plug->NPresets(), kNumPresets);
+  for (int slot = 0; slot < kNumPresets; ++slot)
   {
     SCOPED_TRACE(kPresets[slot].name);
     EXPECT_STREQ(plug->GetPresetName(slot), kPresets[slot].name);
@@ -132,7 +149,7 @@ TEST(Presets, SlotsHoldTheTableByteForByte)
 TEST(Presets, RecallSetsEveryParameterWhateverItWasBefore)
 {
   auto plug = NewPlug();
-  for (int slot = 12; slot >= 0; --slot)
+  for (int slot = kNumPresets - 1; slot >= 0; --slot)
   {
     SCOPED_TRACE(kPresets[slot].name);
     for (int i = 0; i < kNumParams; ++i) // move everything away first
@@ -150,7 +167,7 @@ TEST(Presets, RecallOutsideTheSlotsChangesNothing)
   auto plug = NewPlug();
   plug->GetParam(kMix)->Set(55);
   EXPECT_FALSE(plug->RestorePreset(-1));
-  EXPECT_FALSE(plug->RestorePreset(13));
+  EXPECT_FALSE(plug->RestorePreset(kNumPresets));
   EXPECT_FALSE(plug->RestorePreset("NoSuchPreset"));
   EXPECT_EQ(plug->GetParam(kMix)->Value(), 55);
 }
@@ -169,7 +186,7 @@ TEST(StateChunk, DefaultsSerialiseToTheParameterBlock)
   auto plug = NewPlug();
   iplug::IByteChunk chunk;
   EXPECT_TRUE(plug->SerializeState(chunk));
-  ASSERT_EQ(chunk.Size(), 104);
+  ASSERT_EQ(chunk.Size(), kStateBytes);
   EXPECT_EQ(Bytes(chunk), LittleEndianDoubles(kDefaults));
   const std::vector<uint8_t> mix30 = {0, 0, 0, 0, 0, 0, 0x3E, 0x40};
   EXPECT_EQ(std::vector<uint8_t>(chunk.GetData() + 8, chunk.GetData() + 16), mix30);
@@ -184,7 +201,7 @@ TEST(StateChunk, ContinuousValuesAreStoredExactly)
   iplug::IByteChunk chunk;
   plug->SerializeState(chunk);
   auto other = NewPlug();
-  EXPECT_EQ(other->UnserializeState(chunk, 0), 104);
+  EXPECT_EQ(other->UnserializeState(chunk, 0), kStateBytes);
   EXPECT_EQ(other->GetParam(kDelay)->Value(), 12.34);
   EXPECT_EQ(Values(*other), Values(*plug));
 }
@@ -206,7 +223,7 @@ TEST_P(RestoreValueTest, IsRoundedAndLimited)
   auto plug = NewPlug();
   std::vector<double> values = kDefaults;
   values[static_cast<size_t>(c.paramIdx)] = c.stored;
-  EXPECT_EQ(plug->UnserializeState(BlockOf(values), 0), 104);
+  EXPECT_EQ(plug->UnserializeState(BlockOf(values), 0), kStateBytes);
   EXPECT_EQ(plug->GetParam(c.paramIdx)->Value(), c.restored);
 }
 
@@ -228,13 +245,15 @@ TEST(StateChunk, ShortChunkStopsAtTheFirstMissingValue)
   auto plug = NewPlug();
   plug->GetParam(kDelay)->Set(25);
   plug->GetParam(kSwapLR)->Set(1);
-  const std::vector<double> stored = {1, 55, 1, -3, 300, 7.5, 20, 9, 1, 0, 1, 1, 1};
+  const std::vector<double> stored = {1, 55, 1, -3, 300, 7.5, 20};
   iplug::IByteChunk full = BlockOf(stored);
   iplug::IByteChunk chunk;
   chunk.PutBytes(full.GetData(), 52); // six whole values and half of the seventh
 
+  std::vector<double> expected = Values(*plug); // from the seventh value on, the values are kept
+  std::copy(stored.begin(), stored.begin() + 6, expected.begin());
+  expected[kPitch] = 5; // the half value reads as 0, limited to the range
   EXPECT_EQ(plug->UnserializeState(chunk, 0), -1);
-  const std::vector<double> expected = {1, 55, 1, -3, 300, 7.5, /*Pitch: 0 limited*/ 5, /*kept*/ 25, 0, 1, 0, 0, 1};
   EXPECT_EQ(Values(*plug), expected);
 }
 
@@ -257,24 +276,27 @@ TEST(StateChunk, BytesAfterTheBlockAreIgnored)
   const int32_t extra = 1;
   chunk.Put(&extra);
   chunk.Put(&extra);
-  EXPECT_EQ(plug->UnserializeState(chunk, 0), 104);
+  EXPECT_EQ(plug->UnserializeState(chunk, 0), kStateBytes);
   EXPECT_EQ(plug->GetParam(kMix)->Value(), 64);
 }
 
 TEST(StateChunk, RestoreAppliesAllValuesThenRunsHandlerAndReactionInOrder)
 {
-  for (int bytes : {104, 52, 0})
+  for (int bytes : {kStateBytes, kStateBytes / 2, 0})
   {
     SCOPED_TRACE(bytes);
     RecordingPlug plug;
-    const std::vector<double> stored = {1, 11, 1, 12, 13, 14, 15, 16, 1, 1, 1, 1, 1};
+    std::vector<double> stored; // every switch on, the continuous values 11, 12, ...
+    double next = 11;
+    for (int i = 0; i < kNumParams; ++i)
+      stored.push_back(RecordingPlug::IsContinuous(i) ? next++ : 1.0);
     iplug::IByteChunk full = BlockOf(stored);
     iplug::IByteChunk chunk;
     chunk.PutBytes(full.GetData(), bytes);
     plug.UnserializeState(chunk, 0);
 
     const std::vector<double> after = plug.Snapshot();
-    ASSERT_EQ(plug.calls.size(), 26u);
+    ASSERT_EQ(plug.calls.size(), static_cast<size_t>(2 * kNumParams));
     for (int i = 0; i < kNumParams; ++i)
     {
       const auto& handler = plug.calls[static_cast<size_t>(2 * i)];
@@ -293,12 +315,12 @@ TEST(StateChunk, PresetRecallAlsoUpdatesTheEditorAfterTheHandlers)
   RecordingPlug plug;
   plug.MakeDefaultPreset("Only", 1);
   ASSERT_TRUE(plug.RestorePreset(0));
-  // Thirteen (handler, reaction) pairs from the restore, then one editor update per parameter.
-  ASSERT_EQ(plug.calls.size(), 39u);
+  // One (handler, reaction) pair per parameter from the restore, then one editor update per parameter.
+  ASSERT_EQ(plug.calls.size(), static_cast<size_t>(3 * kNumParams));
   for (int i = 0; i < kNumParams; ++i)
   {
-    EXPECT_TRUE(plug.calls[static_cast<size_t>(26 + i)].ui);
-    EXPECT_EQ(plug.calls[static_cast<size_t>(26 + i)].paramIdx, i);
+    EXPECT_TRUE(plug.calls[static_cast<size_t>(2 * kNumParams + i)].ui);
+    EXPECT_EQ(plug.calls[static_cast<size_t>(2 * kNumParams + i)].paramIdx, i);
   }
 }
 

@@ -1,5 +1,7 @@
 // The pitch shifter measured from outside: delay, pitch, level, clicks, transposition changes,
-// non-finite input, channel and call-size independence, reset, and no allocation while processing.
+// non-finite input, channel and call-size independence, reset, and no allocation while processing. Noise comes from
+// the shared generator (KELVO_TEST_SEED); every signal a test runs through the shifter is written as WAV when the
+// test fails.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,10 +10,13 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "SignalsmithStretch.h"
 #include "AllocationCounter.h"
+#include "SignalDump.h"
+#include "TestSignals.h"
 
 namespace {
 
@@ -30,12 +35,14 @@ std::vector<float> sine(double hz, double amplitude, int length, double phase = 
 
 std::vector<float> noise(int length, unsigned seed)
 {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-  std::vector<float> out(static_cast<size_t>(length));
-  for (float& x : out)
-    x = uniform(random);
-  return out;
+  return kelvo_test::Noise<float>(static_cast<size_t>(length), seed);
+}
+
+/** Keeps a signal for the running test's WAV files on failure (at 48 kHz: the shifter itself knows no rate). */
+void record(const std::string& name, const Buffers& signal)
+{
+  kelvo_test::SignalDump& dump = kelvo_test::RunningTestDump(kSampleRate);
+  dump.Add(std::to_string(dump.Size() + 1) + "-" + name, signal);
 }
 
 /** Streams the input through the shifter in calls of the given sizes (cycled), as many samples out as in. */
@@ -58,6 +65,8 @@ Buffers run(Shifter& shifter, const Buffers& input, const std::vector<int>& call
     shifter.process(in.data(), count, out.data(), count);
     done += count;
   }
+  record("input", input);
+  record("output", output);
   return output;
 }
 
@@ -451,7 +460,7 @@ TEST(SignalsmithStretch, BassLineGetsNoHighFrequencyBursts)
   const int block = 512, frame = 256, noteLength = static_cast<int>(0.3 * kSampleRate), notes = 24;
   const int length = (notes + 2) * noteLength;
   std::vector<float> input(static_cast<size_t>(length), 0.0f);
-  std::mt19937 random(5);
+  std::mt19937 random(kelvo_test::Seed(5));
   for (int n = 0; n < notes; ++n)
   {
     const double hz = 41.2 * std::pow(2.0, static_cast<double>(random() % 13) / 12);
@@ -506,6 +515,8 @@ TEST(SignalsmithStretch, MovesOverNoiseKeepTheLevel)
       moves.push_back(done + call);
     lag = now;
   }
+  record("input", {input});
+  record("output", {output});
   ASSERT_GT(moves.size(), 20u);
   double middle = 0, total = 0;
   int middleCount = 0;
@@ -536,6 +547,8 @@ TEST(SignalsmithStretch, TranspositionChangeLeavesNoClickOrDip)
     float* out = output.data() + b * block;
     shifter.process(&in, block, &out, block);
   }
+  record("input", {input});
+  record("output", {output});
   // A sine's sample-to-sample step is at most amplitude * 2 pi f / fs; a click or step would exceed it.
   const double maxStep = amplitude * kTwoPi * hz * std::pow(2.0, 25.0 / 1200) / kSampleRate;
   double worstStep = 0;
@@ -624,6 +637,7 @@ TEST(SignalsmithStretch, MissingInputIsSilence)
   reference.setTransposeSemitones(0.15f);
   std::vector<float> padded = input;
   padded.resize(3000, 0.0f);
+  record("short-call output", {output});
   EXPECT_EQ(output, run(reference, {padded})[0]);
 }
 
@@ -694,6 +708,8 @@ TEST(SignalsmithStretch, LargeTranspositionJumpKeepsReadingArrivedInput)
     float* out = output.data() + b * block;
     shifter.process(&in, block, &out, block);
   }
+  record("input", {input});
+  record("output", {output});
   // From one block after the tone starts, every 5 ms holds a peak at the tone's level.
   const int window = 240;
   for (int start = toneStart + 2 * block; start + window <= length; start += window)

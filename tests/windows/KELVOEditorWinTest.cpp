@@ -31,6 +31,7 @@
 #include "IGraphicsWin.h"
 #include "IKnobControl.h"
 #include "KELVO.h"
+#include "KELVOLayout.h"
 #include "WinTestPaths.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hDllInst, DWORD reason, LPVOID reserved);
@@ -97,8 +98,17 @@ std::vector<std::pair<int, double>> EditorState(KELVO& plug)
   return state;
 }
 
-// The six knobs, whose value texts are the only text in the editor.
-const int kKnobParams[] = {kOutputTrim, kGenLowCut, kDelay, kPitch, kMix, kGenHiCut};
+// The knobs, whose value texts are the only text in the editor.
+std::vector<int> KnobParams()
+{
+  std::vector<int> knobs;
+  for (const kelvo_layout::ControlPlace& place : kelvo_layout::kControls)
+  {
+    if (kelvo_layout::IsKnob(place.kind))
+      knobs.push_back(place.paramIdx);
+  }
+  return knobs;
+}
 
 class WinEditor : public testing::Test
 {
@@ -170,8 +180,8 @@ TEST_F(WinEditor, MakeGraphicsGivesTheWindowsSurfaceWithTheLibrarysHandle)
   EXPECT_EQ(pGraphics->GetDrawScale(), 1.f);
   EXPECT_EQ(pGraphics->GetWinModuleHandle(), static_cast<void*>(sLibrary));
   EXPECT_STREQ(pGraphics->GetBundleID(), "");
-  EXPECT_EQ(pGraphics->GetWindowHandle(), nullptr); // off-screen
-  EXPECT_EQ(pGraphics->NControls(), 14);
+  EXPECT_EQ(pGraphics->GetWindowHandle(), nullptr);                  // off-screen
+  EXPECT_EQ(pGraphics->NControls(), 1 + kelvo_layout::kNumControls); // the background and every control
   EXPECT_TRUE(pGraphics->GetBackend().HasFont("Poppins-Medium"));
 }
 
@@ -263,7 +273,7 @@ TEST_P(WinEditorRender, MatchesTheLinuxRenderOfTheSameState)
 
   // The value-text strips of the knobs, in device pixels, widened by a pixel.
   std::vector<RECT> textBands;
-  for (int paramIdx : kKnobParams)
+  for (int paramIdx : KnobParams())
   {
     pGraphics->ForControlWithParam(paramIdx, [&](IControl& control) {
       // Across the control's whole drawing region (the text may be wider than the knob), down the text's strip.

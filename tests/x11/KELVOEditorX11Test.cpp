@@ -15,6 +15,7 @@
 #include "IGraphicsLinux.h"
 #include "IGraphicsOffscreen.h"
 #include "KELVO.h"
+#include "KELVOLayout.h"
 #include "PollRunLoop.h"
 #include "X11TestSupport.h"
 
@@ -32,9 +33,15 @@ constexpr int kEditorW = 450;
 constexpr int kEditorH = 310;
 
 // Control rectangles of the layout, in points.
-const IRECT kSoloBounds(380.f, 131.f, 397.f, 148.f);
-const IRECT kMixBounds(354.f, 32.f, 420.f, 98.f);
-const IRECT kDelayBounds(34.f, 20.f, 100.f, 86.f);
+IRECT BoundsOf(int paramIdx)
+{
+  const kelvo_layout::ControlPlace& place = kelvo_layout::PlaceOf(paramIdx);
+  const float size = kelvo_layout::SizeOf(place.kind);
+  return IRECT(place.x, place.y, place.x + size, place.y + size);
+}
+const IRECT kSoloBounds = BoundsOf(kSolo);
+const IRECT kMixBounds = BoundsOf(kMix);
+const IRECT kDelayBounds = BoundsOf(kDelay);
 
 /** The largest difference in any colour channel between the window and the reference over a rectangle of
  *  pixels. */

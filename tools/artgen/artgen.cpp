@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "KELVOLayout.h"
+
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
@@ -190,16 +192,18 @@ void EngravedText(cairo_t* cr, const std::string& text, double x, double y, doub
 }
 
 // ---------------------------------------------------------------------------------------------
-// Layout of the editor (points). Knob and switch positions are those the editor places its controls at.
+// Layout of the editor (points). Knob and switch positions come from the layout the editor places its controls by
+// (KELVO/KELVOLayout.h).
 
 struct Pos
 {
   double x, y;
 };
 
-constexpr double kKnobSize = 66.0;
-constexpr double kSmallBtn = 17.0;
-constexpr double kBypassBtn = 29.0;
+using kelvo_layout::ControlKind;
+constexpr double kKnobSize = kelvo_layout::SizeOf(ControlKind::Knob);
+constexpr double kSmallBtn = kelvo_layout::SizeOf(ControlKind::Switch);
+constexpr double kBypassBtn = kelvo_layout::SizeOf(ControlKind::BypassSwitch);
 
 // Knob geometry inside one 66-point frame. The lowest 18 points stay empty: the editor writes the
 // value there, in red, over a readout window that the background provides.
@@ -211,9 +215,7 @@ constexpr double kBodyR = 16.0;
 constexpr double kSweepStart = 0.75 * kPi; // lower left, in Cairo's clockwise angles
 constexpr double kSweep = 1.5 * kPi;       // 270 degrees
 
-const Pos kDelay{34, 20}, kPitch{34, 113}, kGenHiCut{195, 20}, kGenLowCut{195, 113}, kMix{354, 32}, kTrim{274, 214};
-const Pos kSpread{138, 40}, kDlyOnly{138, 133}, kHiCut{284, 39}, kLoCut{284, 132}, kSolo{380, 131}, kSwap{220, 237};
-const Pos kBypass{376, 233};
+using kelvo_layout::IsKnob;
 
 // ---------------------------------------------------------------------------------------------
 // Background
@@ -370,28 +372,24 @@ void DrawBackground(cairo_t* cr)
   for (const Section& s : sections)
     Caption(cr, s.caption, s.x, s.w, s.y + s.h - 6.0);
 
-  // Readout windows and switch seats.
-  for (const Pos& k : {kDelay, kPitch, kGenHiCut, kGenLowCut, kMix, kTrim})
-    Readout(cr, k);
-  for (const Pos& s : {kSpread, kDlyOnly, kHiCut, kLoCut, kSolo, kSwap})
-    SwitchSeat(cr, s, kSmallBtn);
-  SwitchSeat(cr, kBypass, kBypassBtn);
-
-  // Labels.
-  KnobLabel(cr, "DELAY", kDelay);
-  KnobLabel(cr, "PITCH", kPitch);
-  KnobLabel(cr, "HI CUT", kGenHiCut);
-  KnobLabel(cr, "LO CUT", kGenLowCut);
-  KnobLabel(cr, "MIX", kMix);
-  KnobLabel(cr, "TRIM", kTrim, 3.2);
-
-  SwitchLabel(cr, "SPREAD", kSpread, kSmallBtn, kSpread.y + kSmallBtn + 12.0);
-  SwitchLabel(cr, "DLY ONLY", kDlyOnly, kSmallBtn, kDlyOnly.y + kSmallBtn + 12.0);
-  SwitchLabel(cr, "OFF", kHiCut, kSmallBtn, kHiCut.y + kSmallBtn + 12.0);
-  SwitchLabel(cr, "OFF", kLoCut, kSmallBtn, kLoCut.y + kSmallBtn + 12.0);
-  SwitchLabel(cr, "SOLO", kSolo, kSmallBtn, kSolo.y + kSmallBtn + 12.0);
-  SwitchLabel(cr, "SWAP L/R", kSwap, kSmallBtn, kSwap.y + kSmallBtn + 12.0);
-  SwitchLabel(cr, "BYPASS", kBypass, kBypassBtn, kBypass.y + kBypassBtn + 12.0);
+  // Readout windows under the knobs and seats around the switches, then the captions.
+  for (const kelvo_layout::ControlPlace& control : kelvo_layout::kControls)
+  {
+    const Pos p{control.x, control.y};
+    if (IsKnob(control.kind))
+      Readout(cr, p);
+    else
+      SwitchSeat(cr, p, kelvo_layout::SizeOf(control.kind));
+  }
+  for (const kelvo_layout::ControlPlace& control : kelvo_layout::kControls)
+  {
+    const Pos p{control.x, control.y};
+    const double size = kelvo_layout::SizeOf(control.kind);
+    if (IsKnob(control.kind))
+      KnobLabel(cr, control.caption, p, control.kind == ControlKind::TrimKnob ? 3.2 : 6.0);
+    else
+      SwitchLabel(cr, control.caption, p, size, p.y + size + 12.0);
+  }
 
   // Product and maker.
   Text(cr, "KELVO", 30.0, 255.0, 30.0, 5.0, Hex(0xF1F1F3), Align::Left);
