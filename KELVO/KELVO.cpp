@@ -421,6 +421,11 @@ void KELVO::Calc()
   mDelayCurrentL = targets.left;
   mDelayCurrentR = targets.right;
 
+  // A corner sweep in progress hands its state back to the filter first, so the history kept is the current one.
+  if (mLowCutGlide.Active())
+    mLowCutGlide.Finish(*mHighpass);
+  if (mHighCutGlide.Active())
+    mHighCutGlide.Finish(*mLowpass);
   SetLowCutCoefficients(fs);
   SetHighCutCoefficients(fs);
   mLowCutGlide.SetCorner(fs, kFilterQ, LimitCorner(mGenLowCutHz, fs));

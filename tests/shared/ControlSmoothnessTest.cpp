@@ -150,8 +150,8 @@ TEST_P(EngineConformance, ControlChangesStepNoFurtherThanSteadyPlayback)
       {
         for (const bool stepped : {false, true})
         {
-          const std::string what = std::string(row.name) + (stepped ? ", stepped automation" : ", one change") +
-                                   ", " + input.name + ", blocks of " + std::to_string(blockSize);
+          const std::string what = std::string(row.name) + (stepped ? ", stepped automation" : ", one change") + ", " +
+                                   input.name + ", blocks of " + std::to_string(blockSize);
           SCOPED_TRACE(what);
           const std::vector<Change> changes =
             stepped ? SteppedAutomation(row) : std::vector<Change>{{kFirstChange, row.to}};

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CornerGlide.h"
 #include "HeadlessPluginDriver.h"
+#include "HighpassFilter2.h"
 #include "KELVO.h"
+#include "LowpassFilter2.h"
 #include "PluginRender.h"
 #include "SignalDump.h"
 #include "TestSignals.h"
@@ -35,7 +38,9 @@ struct Pattern
 
 // A host that splits its blocks at every automation point changes a value every sample; others change it at every
 // block, or every few blocks.
-const Pattern kPatterns[] = {{"every sample", 1, 1}, {"every 64-frame block", 64, 1}, {"every 512-frame block", 512, 1},
+const Pattern kPatterns[] = {{"every sample", 1, 1},
+                             {"every 64-frame block", 64, 1},
+                             {"every 512-frame block", 512, 1},
                              {"every 4th 64-frame block", 64, 4}};
 
 struct Corner
@@ -46,7 +51,8 @@ struct Corner
   int otherFilterSwitch;  // the other filter's switch, turned off so that each filter is seen alone
 };
 
-const Corner kCorners[] = {{kGenHiCut, "Gen HiCut", 0.2, 20.0, kLoCut}, {kGenLowCut, "Gen LowCut", 20.0, 2000.0, kHiCut}};
+const Corner kCorners[] = {{kGenHiCut, "Gen HiCut", 0.2, 20.0, kLoCut},
+                           {kGenLowCut, "Gen LowCut", 20.0, 2000.0, kHiCut}};
 
 std::vector<ParamChange> Automation(const Corner& corner, Shape shape, size_t n, size_t every, unsigned seed)
 {
@@ -131,8 +137,9 @@ TEST_P(FilterAutomationTest, OutputStaysWithin6dBOfTheEndSettingsHeldStill)
       {
         for (const Pattern& pattern : kPatterns)
         {
-          const char* shapeName =
-            shape == Shape::kSquare ? "square" : shape == Shape::kSawtooth ? "sawtooth" : "random";
+          const char* shapeName = shape == Shape::kSquare     ? "square"
+                                  : shape == Shape::kSawtooth ? "sawtooth"
+                                                              : "random";
           const std::string what = std::string(corner.name) + ", " + shapeName + " " + pattern.name + ", " + in.name +
                                    ", " + std::to_string(static_cast<int>(fs)) + " Hz";
           SCOPED_TRACE(what);
@@ -154,3 +161,82 @@ INSTANTIATE_TEST_SUITE_P(Rates, FilterAutomationTest, ::testing::Values(44100.0,
                          [](const ::testing::TestParamInfo<double>& row) {
                            return std::to_string(static_cast<int>(row.param)) + "Hz";
                          });
+
+namespace {
+// The state-variable filter with trapezoidal integrators, written out on its own: the reference for what a filter
+// whose corner jumps must do (keep its two integrator states).
+struct ReferenceSvf
+{
+  double ic1 = 0.0, ic2 = 0.0;
+  double Tick(double x, double fs, double cornerHz, bool highpass)
+  {
+    const double g =
+      std::tan(0.5 * static_cast<double>(static_cast<float>(cornerHz * 6.28318f) / static_cast<float>(fs)));
+    const double k = 1.0 / static_cast<double>(0.7071f);
+    const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+    const double v3 = x - ic2, v1 = a1 * ic1 + a2 * v3, v2 = ic2 + a2 * ic1 + a3 * v3;
+    ic1 = 2.0 * v1 - ic1;
+    ic2 = 2.0 * v2 - ic2;
+    return highpass ? x - k * v1 - v2 : v2;
+  }
+};
+
+struct JumpCase
+{
+  bool highpass;
+  float fs, from, to;
+};
+
+template <class Filter>
+void ExpectJumpKeepsTheState(const JumpCase& c)
+{
+  SCOPED_TRACE(std::string(c.highpass ? "highpass " : "lowpass ") + std::to_string(c.from) + " to " +
+               std::to_string(c.to) + " Hz at " + std::to_string(c.fs));
+  const std::vector<float> left = kelvo_test::Noise<float>(4000, 91, 0.5f),
+                           right = kelvo_test::Noise<float>(4000, 92, 0.5f);
+  Filter filter;
+  filter.SetFilter(c.fs, 0.7071f, c.from);
+  CornerGlide glide(c.highpass);
+  glide.SetCorner(c.fs, 0.7071f, c.from);
+  ReferenceSvf refL, refR;
+  double worst = 0.0;
+  for (size_t i = 0; i < left.size(); ++i)
+  {
+    if (i == 2000)
+      glide.Start(filter, c.fs, 0.7071f, c.to, 1); // a sweep of one sample: a jump
+    float l = left[i], r = right[i];
+    if (glide.Active())
+      glide.Process(filter, l, r);
+    else
+      filter.Process2(l, r, l, r);
+    const double corner = i < 2000 ? c.from : c.to;
+    if (i < 2000 || i >= 2200)
+    {
+      refL.Tick(left[i], c.fs, corner, c.highpass);
+      refR.Tick(right[i], c.fs, corner, c.highpass);
+      continue;
+    }
+    worst = std::max(worst, std::fabs(l - refL.Tick(left[i], c.fs, corner, c.highpass)));
+    worst = std::max(worst, std::fabs(r - refR.Tick(right[i], c.fs, corner, c.highpass)));
+  }
+  EXPECT_FALSE(glide.Active());
+  // Compared over the 200 samples after the jump, before the float direct form's own drift from the reference (up
+  // to 1e-3 at the lowest corners) adds up. The direct form holds its state to about 1e-7 of the signal, some 1e-4
+  // at the lowest corners of the state the sweep takes over; keeping the old history instead is off by 0.27.
+  EXPECT_LT(worst, 1e-3);
+}
+} // namespace
+
+// The hand-over from the direct form to the state-variable form and back loses nothing: a filter whose corner jumps
+// goes on exactly as the state-variable filter that keeps its integrator states across the jump.
+TEST(CornerGlide, AJumpOfTheCornerKeepsTheIntegratorStates)
+{
+  for (const JumpCase& c : {JumpCase{true, 44100.f, 20.f, 2000.f}, JumpCase{true, 192000.f, 2000.f, 20.f},
+                            JumpCase{false, 44100.f, 200.f, 20000.f}, JumpCase{false, 48000.f, 20000.f, 200.f}})
+  {
+    if (c.highpass)
+      ExpectJumpKeepsTheState<HighpassFilter2>(c);
+    else
+      ExpectJumpKeepsTheState<LowpassFilter2>(c);
+  }
+}
