@@ -603,6 +603,9 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   int readR = mReadIdxR;
   float inL = mInSampleL, inR = mInSampleR;
   float oL = mOutSampleL, oR = mOutSampleR;
+  LinearGlide wetGlide = mWetGlide, dryGlide = mDryGlide, trimGlide = mTrimGlide;
+  LinearGlide soloWeight = mSoloWeight, swapWeight = mSwapWeight, bypassWeight = mBypassWeight;
+  LinearGlide detuneOffWeight = mDetuneOffWeight;
 
   // Frames run in stretches that end at internal block boundaries, so the shifters are called between
   // stretches and the per-frame loop stays free of calls.
@@ -635,7 +638,7 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
       // Cross-fed: the left output's voice comes from the right input shifted down, the right output's
       // from the left input shifted up; under DlyOnly from the compensated input itself.
-      const float detuneOff = mDetuneOffWeight.Next();
+      const float detuneOff = detuneOffWeight.Next();
       float srcL = downBlockR[blockPos];
       float srcR = upBlockL[blockPos];
       if (detuneOff != 0.f)
@@ -687,9 +690,9 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
           lowpass.Load();
       }
 
-      const float wetGain = mWetGlide.Next();
-      const float dryGain = mDryGlide.Next();
-      const float solo = mSoloWeight.Next();
+      const float wetGain = wetGlide.Next();
+      const float dryGain = dryGlide.Next();
+      const float solo = soloWeight.Next();
       oL = wetL;
       oR = wetR;
       if (solo != 1.f)
@@ -697,17 +700,17 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
         oL = Blend(wetL * wetGain + dL * dryGain, wetL, solo);
         oR = Blend(wetR * wetGain + dR * dryGain, wetR, solo);
       }
-      const float trimGain = mTrimGlide.Next();
+      const float trimGain = trimGlide.Next();
       oL *= trimGain;
       oR *= trimGain;
-      const float swap = mSwapWeight.Next();
+      const float swap = swapWeight.Next();
       if (swap != 0.f)
       {
         const float l = oL;
         oL = Blend(oL, oR, swap);
         oR = Blend(oR, l, swap);
       }
-      const float bypass = mBypassWeight.Next();
+      const float bypass = bypassWeight.Next();
       if (bypass != 0.f)
       {
         oL = Blend(oL, dL, bypass);
@@ -734,6 +737,13 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   mOutSampleR = oR;
   mDelayCurrentL = curL;
   mDelayCurrentR = curR;
+  mWetGlide = wetGlide;
+  mDryGlide = dryGlide;
+  mTrimGlide = trimGlide;
+  mSoloWeight = soloWeight;
+  mSwapWeight = swapWeight;
+  mBypassWeight = bypassWeight;
+  mDetuneOffWeight = detuneOffWeight;
 }
 
 Plugin* iplug::MakePlug(const InstanceInfo& info)
