@@ -19,6 +19,18 @@
 
 namespace {
 constexpr float kFilterQ = 0.7071f;
+// How long a change takes to be heard in full. Mix and Output Trim glide (each gain in a straight line) over 20 ms,
+// long enough that automation drawn in steps, even one step per host block, comes out as a smooth curve; Solo,
+// DlyOnly, Swap L<>R and both bypasses cross-fade between the old and the new output over 10 ms; a filter corner
+// sweeps to its new value over 10 ms.
+constexpr double kGainGlideSeconds = 0.02;
+constexpr double kCrossFadeSeconds = 0.01;
+constexpr double kCornerGlideSeconds = 0.01;
+
+int SamplesOf(double seconds, float sampleRate)
+{
+  return std::max(1, static_cast<int>(std::lround(seconds * static_cast<double>(sampleRate))));
+}
 // One bit per parameter in the dirty mask.
 static_assert(kNumParams < std::numeric_limits<uint32_t>::digits, "the dirty mask has a bit for every parameter");
 constexpr uint32_t kAllParamsDirty = (1u << kNumParams) - 1u;
@@ -84,17 +96,20 @@ template <class Filter>
 class StereoBiquad
 {
 public:
-  explicit StereoBiquad(Filter& filter) : mFilter(filter)
+  explicit StereoBiquad(Filter& filter) : mFilter(filter) { Load(); }
+
+  /** Takes in the filter's coefficients and history again (after a corner glide handed them back). */
+  void Load()
   {
-    ClearNonFiniteHistory(filter, 0);
-    ClearNonFiniteHistory(filter, 1);
+    ClearNonFiniteHistory(mFilter, 0);
+    ClearNonFiniteHistory(mFilter, 1);
 #ifdef KELVO_HAS_SSE
-    const typename Filter::History l = filter.GetHistory(0), r = filter.GetHistory(1);
-    mB0 = _mm_set1_ps(filter.GetB0());
-    mB1 = _mm_set1_ps(filter.GetB1());
-    mB2 = _mm_set1_ps(filter.GetB2());
-    mA1 = _mm_set1_ps(filter.GetA1());
-    mA2 = _mm_set1_ps(filter.GetA2());
+    const typename Filter::History l = mFilter.GetHistory(0), r = mFilter.GetHistory(1);
+    mB0 = _mm_set1_ps(mFilter.GetB0());
+    mB1 = _mm_set1_ps(mFilter.GetB1());
+    mB2 = _mm_set1_ps(mFilter.GetB2());
+    mA1 = _mm_set1_ps(mFilter.GetA1());
+    mA2 = _mm_set1_ps(mFilter.GetA2());
     mX1 = _mm_setr_ps(l.x1, r.x1, 0.f, 0.f);
     mY1 = _mm_setr_ps(l.y1, r.y1, 0.f, 0.f);
     mX2 = _mm_setr_ps(l.x2, r.x2, 0.f, 0.f);
@@ -156,9 +171,9 @@ KELVO::KELVO(const InstanceInfo& info) : Plugin(info, MakeConfig(kNumParams, kNu
   mTrimGain = TrimGain(mTrimDB);
   mSemitonesUp = mPitchCents / 100.f;
   mSemitonesDown = -mSemitonesUp;
-  mAudio.wetGain = gains.wet;
-  mAudio.dryGain = gains.dry;
-  mAudio.trimGain = mTrimGain;
+  mWetGlide.Jump(gains.wet);
+  mDryGlide.Jump(gains.dry);
+  mTrimGlide.Jump(mTrimGain);
 
   SetChannelLabel(kInput, 0, "Input-L", false);
   SetChannelLabel(kInput, 1, "Input-R", false);
@@ -406,12 +421,20 @@ void KELVO::Calc()
   mDelayCurrentL = targets.left;
   mDelayCurrentR = targets.right;
 
+  // A corner sweep in progress hands its state back to the filter first, so the history kept is the current one.
+  if (mLowCutGlide.Active())
+    mLowCutGlide.Finish(*mHighpass);
+  if (mHighCutGlide.Active())
+    mHighCutGlide.Finish(*mLowpass);
   SetLowCutCoefficients(fs);
   SetHighCutCoefficients(fs);
+  mLowCutGlide.SetCorner(fs, kFilterQ, LimitCorner(mGenLowCutHz, fs));
+  mHighCutGlide.SetCorner(fs, kFilterQ, LimitCorner(mGenHiCutHz, fs));
 
   SetTailSize(TailSamples(fs, blockSize, mDelayLength));
 
-  // The first block re-derives everything from the current values.
+  // The first block re-derives everything from the current values and starts with them, fading from nothing.
+  mJumpToSettings = true;
   mDirty.fetch_or(kAllParamsDirty, std::memory_order_release);
 }
 
@@ -437,7 +460,7 @@ int KELVO::TailSamples(float sampleRate, int blockSize, int delayLength) const
   return 2 * blockSize + 2 * blockSize + delayLength + lowCutRingOut + hiCutRingOut;
 }
 
-void KELVO::ApplyPendingChanges()
+void KELVO::ApplyPendingChanges(bool jump)
 {
   const uint32_t dirty = mDirty.exchange(0, std::memory_order_acquire);
   if (!dirty)
@@ -445,19 +468,45 @@ void KELVO::ApplyPendingChanges()
 
   const auto isDirty = [dirty](int paramIdx) { return (dirty & (1u << paramIdx)) != 0; };
   const float fs = mFs;
+  const int gainGlide = SamplesOf(kGainGlideSeconds, fs);
 
   if (isDirty(kMix))
   {
     const Gains gains = MixGains(mMixPercent);
-    mAudio.wetGain = gains.wet;
-    mAudio.dryGain = gains.dry;
+    if (jump)
+    {
+      mWetGlide.Jump(gains.wet);
+      mDryGlide.Jump(gains.dry);
+    }
+    else
+    {
+      mWetGlide.MoveTo(gains.wet, gainGlide);
+      mDryGlide.MoveTo(gains.dry, gainGlide);
+    }
   }
   if (isDirty(kOutputTrim))
-    mAudio.trimGain = TrimGain(mTrimDB);
+  {
+    const float trimGain = TrimGain(mTrimDB);
+    if (jump)
+      mTrimGlide.Jump(trimGain);
+    else
+      mTrimGlide.MoveTo(trimGain, gainGlide);
+  }
+  // A corner is taken at once for the first block after a set-up; later it sweeps to its new value.
+  const auto moveCorner = [jump, fs](auto& filter, CornerGlide& glide, float cornerHz) {
+    const float corner = LimitCorner(cornerHz, fs);
+    if (jump)
+    {
+      filter.SetFilter(fs, kFilterQ, corner);
+      glide.SetCorner(fs, kFilterQ, corner);
+    }
+    else
+      glide.Start(filter, fs, kFilterQ, corner, SamplesOf(kCornerGlideSeconds, fs));
+  };
   if (isDirty(kGenLowCut))
-    SetLowCutCoefficients(fs);
+    moveCorner(*mHighpass, mLowCutGlide, mGenLowCutHz);
   if (isDirty(kGenHiCut))
-    SetHighCutCoefficients(fs);
+    moveCorner(*mLowpass, mHighCutGlide, mGenHiCutHz);
   if (isDirty(kPitch))
   {
     const float semitones = mPitchCents / 100.f;
@@ -472,11 +521,22 @@ void KELVO::ApplyPendingChanges()
   }
 }
 
+// Blends from a to b by weight w (0 a, 1 b); the ends are a and b exactly.
+inline float Blend(float a, float b, float w)
+{
+  if (w == 0.f)
+    return a;
+  if (w == 1.f)
+    return b;
+  return a + w * (b - a);
+}
+
 void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   FlushDenormalsGuard denormals;
 
-  ApplyPendingChanges();
+  const bool jump = mJumpToSettings;
+  ApplyPendingChanges(jump);
 
   mStereoIn = IsChannelConnected(kInput, 1);
   mInPtrL = inputs[0];
@@ -486,17 +546,25 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
   if (nFrames <= 0)
     return;
+  mJumpToSettings = false;
 
   // The host's bypass is rendered as the plug-in's own: the chain keeps running and the output is the dry path.
-  const bool bypass = mBypass || GetBypassed();
-  const bool solo = mSolo;
+  // Each switch that changes the output fades between the old output and the new from this block on.
   const bool loCutOff = mLoCutOff;
   const bool hiCutOff = mHiCutOff;
-  const bool detuneOff = mDetuneOff;
-  const bool swapLR = mSwapLR;
-  const float wetGain = mAudio.wetGain;
-  const float dryGain = mAudio.dryGain;
-  const float trimGain = mAudio.trimGain;
+  const float fs = mFs;
+  const int crossFade = SamplesOf(kCrossFadeSeconds, fs);
+  const std::pair<LinearGlide*, bool> switches[] = {{&mSoloWeight, mSolo},
+                                                    {&mSwapWeight, mSwapLR},
+                                                    {&mBypassWeight, mBypass || GetBypassed()},
+                                                    {&mDetuneOffWeight, mDetuneOff}};
+  for (const auto& sw : switches)
+  {
+    if (jump)
+      sw.first->Jump(sw.second ? 1.f : 0.f);
+    else
+      sw.first->MoveTo(sw.second ? 1.f : 0.f, crossFade);
+  }
   const int delayLength = mDelayLength;
 
   // Each line's delay moves linearly from where the last block left it to its target over this block.
@@ -512,6 +580,13 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   float* lineL = mDelayLineL.data();
   float* lineR = mDelayLineR.data();
   FIRDelayComp2& delayComp = *mDelayComp;
+  // A filter that is switched off takes a new corner at once, with its state carried over.
+  mLowCutGlide.ClearNonFiniteState();
+  mHighCutGlide.ClearNonFiniteState();
+  if (loCutOff && mLowCutGlide.Active())
+    mLowCutGlide.Finish(*mHighpass);
+  if (hiCutOff && mHighCutGlide.Active())
+    mHighCutGlide.Finish(*mLowpass);
   // Only this thread changes the filters while a block runs, so they can be run from registers for the block.
   StereoBiquad<HighpassFilter2> highpass(*mHighpass);
   StereoBiquad<LowpassFilter2> lowpass(*mLowpass);
@@ -528,12 +603,16 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   int readR = mReadIdxR;
   float inL = mInSampleL, inR = mInSampleR;
   float oL = mOutSampleL, oR = mOutSampleR;
+  LinearGlide wetGlide = mWetGlide, dryGlide = mDryGlide, trimGlide = mTrimGlide;
+  LinearGlide soloWeight = mSoloWeight, swapWeight = mSwapWeight, bypassWeight = mBypassWeight;
+  LinearGlide detuneOffWeight = mDetuneOffWeight;
 
   // Frames run in stretches that end at internal block boundaries, so the shifters are called between
   // stretches and the per-frame loop stays free of calls.
   for (int k = 1; k <= nFrames;)
   {
-    // An internal block is full: hand it to the shifters (or copy it under DlyOnly) and start the next.
+    // An internal block is full: hand it to the shifters and start the next. The shifters run under DlyOnly too,
+    // so that they are current whenever their voices fade in.
     if (blockPos >= mBlockSize)
     {
       blockPos = 0;
@@ -541,16 +620,8 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
       // and where DlyOnly takes them from the dry path below, so that no bad sample reaches a state that keeps it.
       ForGeneratedPath(inBlockL, mBlockSize);
       ForGeneratedPath(inBlockR, mBlockSize);
-      if (detuneOff)
-      {
-        std::copy(inBlockL, inBlockL + mBlockSize, upBlockL);
-        std::copy(inBlockR, inBlockR + mBlockSize, downBlockR);
-      }
-      else
-      {
-        mPitchShifterUp.process(mInputBlock, mBlockSize, mUpBlock, mBlockSize);
-        mPitchShifterDown.process(mInputBlock, mBlockSize, mDownBlock, mBlockSize);
-      }
+      mPitchShifterUp.process(mInputBlock, mBlockSize, mUpBlock, mBlockSize);
+      mPitchShifterDown.process(mInputBlock, mBlockSize, mDownBlock, mBlockSize);
     }
     const int stretchEnd = k + std::min(nFrames - k + 1, mBlockSize - blockPos);
 
@@ -566,18 +637,17 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
       inBlockR[blockPos] = inR;
 
       // Cross-fed: the left output's voice comes from the right input shifted down, the right output's
-      // from the left input shifted up.
-      float srcL, srcR;
-      if (detuneOff)
+      // from the left input shifted up; under DlyOnly from the compensated input itself.
+      const float detuneOff = detuneOffWeight.Next();
+      float srcL = downBlockR[blockPos];
+      float srcR = upBlockL[blockPos];
+      if (detuneOff != 0.f)
       {
-        srcL = dR;
-        srcR = dL;
-        ForGeneratedPath(srcL, srcR);
-      }
-      else
-      {
-        srcL = downBlockR[blockPos];
-        srcR = upBlockL[blockPos];
+        float plainL = dR;
+        float plainR = dL;
+        ForGeneratedPath(plainL, plainR);
+        srcL = Blend(srcL, plainL, detuneOff);
+        srcR = Blend(srcR, plainR, detuneOff);
       }
       ++blockPos;
 
@@ -606,28 +676,45 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
       lineR[writeR] = srcR;
 
       if (!loCutOff)
-        highpass.Process(wetL, wetR);
+      {
+        if (!mLowCutGlide.Active())
+          highpass.Process(wetL, wetR);
+        else if (mLowCutGlide.Process(*mHighpass, wetL, wetR))
+          highpass.Load();
+      }
       if (!hiCutOff)
-        lowpass.Process(wetL, wetR);
+      {
+        if (!mHighCutGlide.Active())
+          lowpass.Process(wetL, wetR);
+        else if (mHighCutGlide.Process(*mLowpass, wetL, wetR))
+          lowpass.Load();
+      }
 
-      if (solo)
+      const float wetGain = wetGlide.Next();
+      const float dryGain = dryGlide.Next();
+      const float solo = soloWeight.Next();
+      oL = wetL;
+      oR = wetR;
+      if (solo != 1.f)
       {
-        oL = wetL;
-        oR = wetR;
+        oL = Blend(wetL * wetGain + dL * dryGain, wetL, solo);
+        oR = Blend(wetR * wetGain + dR * dryGain, wetR, solo);
       }
-      else
-      {
-        oL = wetL * wetGain + dL * dryGain;
-        oR = wetR * wetGain + dR * dryGain;
-      }
+      const float trimGain = trimGlide.Next();
       oL *= trimGain;
       oR *= trimGain;
-      if (swapLR)
-        std::swap(oL, oR);
-      if (bypass)
+      const float swap = swapWeight.Next();
+      if (swap != 0.f)
       {
-        oL = dL;
-        oR = dR;
+        const float l = oL;
+        oL = Blend(oL, oR, swap);
+        oR = Blend(oR, l, swap);
+      }
+      const float bypass = bypassWeight.Next();
+      if (bypass != 0.f)
+      {
+        oL = Blend(oL, dL, bypass);
+        oR = Blend(oR, dR, bypass);
       }
 
       *outPtrL++ = static_cast<double>(oL);
@@ -650,6 +737,13 @@ void KELVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
   mOutSampleR = oR;
   mDelayCurrentL = curL;
   mDelayCurrentR = curR;
+  mWetGlide = wetGlide;
+  mDryGlide = dryGlide;
+  mTrimGlide = trimGlide;
+  mSoloWeight = soloWeight;
+  mSwapWeight = swapWeight;
+  mBypassWeight = bypassWeight;
+  mDetuneOffWeight = detuneOffWeight;
 }
 
 Plugin* iplug::MakePlug(const InstanceInfo& info)

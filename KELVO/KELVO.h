@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "CornerGlide.h"
 #include "IPlug_include_in_plug_hdr.h"
 #include "KELVOParams.h"
 #include "SignalsmithStretch.h"
@@ -58,18 +59,54 @@ private:
   // (mWetGain, mDryGain, mTrimGain, mSemitonesUp/Down, mDelayTargetL/R); then it sets the parameter's bit
   // in mDirty. Nothing that belongs together is written across threads: at the start of every block the
   // audio thread takes mDirty and re-derives, from the atomics, the filter coefficients, the pitch
-  // shifters' transposition, both delay targets and the mix and trim gains into its own copies (mAudio),
-  // so a change takes effect at the latest with the next block, and with the same block when the handler
-  // ran on the audio thread just before it. Calc runs with processing stopped; it writes the audio
-  // thread's state directly and marks every parameter dirty.
+  // shifters' transposition, both delay targets and the mix and trim gains into its own state (mAudio and
+  // the glides), so a change starts at the latest with the next block, and with the same block when the
+  // handler ran on the audio thread just before it. From there the mix and trim gains glide to their new
+  // values, the switches that change the output cross-fade to it and a filter corner sweeps to its new
+  // value (kGainGlideSeconds, kCrossFadeSeconds, kCornerGlideSeconds in KELVO.cpp). Calc runs with
+  // processing stopped; it writes the audio thread's state directly, marks every parameter dirty and makes
+  // the next block take every setting at once.
 
   struct AudioSettings
   {
-    float wetGain = 0.f;
-    float dryGain = 1.f;
-    float trimGain = 1.f;
     int delayTargetL = 0;
     int delayTargetR = 0;
+  };
+
+  /** A value that moves to each new target in a straight line over a given number of samples and then holds the
+   *  target exactly. Audio thread (and Calc) only. */
+  class LinearGlide
+  {
+  public:
+    /** The value, at once. */
+    void Jump(float value)
+    {
+      mValue = mTarget = value;
+      mRemaining = 0;
+    }
+    /** From the current value to the target over `samples` samples; nothing when it already heads there. */
+    void MoveTo(float target, int samples)
+    {
+      if (target == mTarget)
+        return;
+      mTarget = target;
+      mRemaining = samples;
+      mStep = (target - mValue) / static_cast<float>(samples);
+    }
+    /** The value for the next sample. */
+    float Next()
+    {
+      if (mRemaining > 0)
+        mValue = --mRemaining == 0 ? mTarget : mValue + mStep;
+      return mValue;
+    }
+    float Target() const { return mTarget; }
+
+  private:
+    float mValue = 0.f;
+    float mTarget = 0.f;
+    float mStep = 0.f;
+    int mRemaining = 0;
   };
 
   struct Gains
@@ -96,7 +133,9 @@ private:
    *  (LayoutFunc). Nothing of the editor is created until the host opens it. */
   void InstallEditor();
 #endif
-  void ApplyPendingChanges();
+  /** Takes the changed parameters into the audio thread's state: glides toward the new values, or jumps to them
+   *  for the first block after a set-up. */
+  void ApplyPendingChanges(bool jump);
   /** Filter coefficients from the stored corners; set-up or audio thread only. */
   void SetLowCutCoefficients(float sampleRate);
   void SetHighCutCoefficients(float sampleRate);
@@ -154,6 +193,19 @@ private:
 
   std::atomic<uint32_t> mDirty{0};
   AudioSettings mAudio; // audio thread (and Calc) only
+  // What the audio thread fades or glides, audio thread (and Calc) only: the mix and trim gains, the weight of the
+  // new output for each switch that changes the output (0 off, 1 on), and the filter corners.
+  LinearGlide mWetGlide;
+  LinearGlide mDryGlide;
+  LinearGlide mTrimGlide;
+  LinearGlide mSoloWeight;
+  LinearGlide mSwapWeight;
+  LinearGlide mBypassWeight;
+  LinearGlide mDetuneOffWeight;
+  CornerGlide mLowCutGlide{true};
+  CornerGlide mHighCutGlide{false};
+  // Set by Calc: the first block that follows starts from the settings as they are, with nothing to fade from.
+  bool mJumpToSettings = true;
 
   static_assert(std::atomic<float>::is_always_lock_free, "atomic float must be lock-free");
   static_assert(std::atomic<int>::is_always_lock_free, "atomic int must be lock-free");

@@ -64,7 +64,7 @@ void RunChain(benchmark::State& state, bool delayOnly)
 }
 
 void BM_Chain(benchmark::State& state) { RunChain(state, false); }
-void BM_ChainWithoutShifters(benchmark::State& state) { RunChain(state, true); }
+void BM_ChainDlyOnly(benchmark::State& state) { RunChain(state, true); }
 
 // The two shifters exactly as the chain drives them: two channels, one internal block at a time.
 void BM_ShiftersAlone(benchmark::State& state)
@@ -116,4 +116,4 @@ void Rates(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Chain)->Apply(Rates);
 BENCHMARK(BM_ShiftersAlone)->Apply(Rates);
-BENCHMARK(BM_ChainWithoutShifters)->Apply(Rates);
+BENCHMARK(BM_ChainDlyOnly)->Apply(Rates);

@@ -74,6 +74,7 @@ TEST_P(EngineConformance, HostBypassIsTheInputDelayedByTheLatency)
 // Bypass over the same stretch. Host and own bypass give the same output everywhere, so toggling the host's
 // bypass sounds exactly as toggling the plug-in's own; outside the stretch the output is the unbypassed one,
 // sample for sample, so the engine ran on underneath and nothing stale follows; inside, it is the input delayed.
+// Only the 10 ms cross-fades at either end of the stretch are neither.
 TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
 {
   const std::vector<int> lengths = {64, 31, 512, 100};
@@ -83,6 +84,7 @@ TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
     input.resize(static_cast<std::size_t>(nInputs));
     const std::size_t bypassFrom = 9 * 707, bypassTo = 30 * 707; // block starts: the pattern's round is 707 frames
     const std::size_t latency = 1024;                            // at 48 kHz
+    const std::size_t fade = 480;                                // 10 ms at 48 kHz
     const auto run = [&](bool hostBypass, bool ownBypass) {
       const auto driver = SetUpDriver(48000.0, nInputs, 4096);
       driver->SetParam(kDlyOnly, 0);
@@ -113,6 +115,8 @@ TEST_P(EngineConformance, HostBypassRunsTheEngineOnAsThePlugInsOwnBypassDoes)
       const auto& source = input[nInputs == 2 ? c : 0];
       for (std::size_t i = 0; i < source.size(); ++i)
       {
+        if ((i >= bypassFrom && i < bypassFrom + fade) || (i >= bypassTo && i < bypassTo + fade))
+          continue;
         const float expected =
           i >= bypassFrom && i < bypassTo ? (i >= latency ? source[i - latency] : 0.f) : plain[c][i];
         ASSERT_EQ(host[c][i], expected) << "channel " << c << ", frame " << i;

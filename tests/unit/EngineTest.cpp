@@ -217,9 +217,9 @@ TEST(ChangeHandler, GainsCornersAndTranspositions)
   EXPECT_NEAR(a.UpTransposeFactor(), 1.014545, 1e-6);
   EXPECT_NEAR(a.DownTransposeFactor(), 0.985663, 1e-6);
 
-  // The filters take their new corner with the next block.
+  // The filters sweep to their new corner from the next block on, within 10 ms, and then have its coefficients.
   rig.Set(kGenLowCut, 1000);
-  rig.EmptyBlock();
+  rig.Run(std::vector<double>(441), std::vector<double>(441), 64);
   HighpassFilter2 hp;
   hp.SetFilter(44100.f, 0.7071f, 1000.f);
   EXPECT_EQ(a.Highpass().GetB0(), hp.GetB0());
