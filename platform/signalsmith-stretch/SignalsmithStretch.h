@@ -25,7 +25,7 @@
 // over a steady note (a drum hit over a bass) stands out above it or does not repeat, and so does
 // a sound that follows a louder one. For the same reason a move must match not
 // only over the half block it cross-fades but, where the input repeats, over a stretch reaching
-// three blocks further back (a whole period of the lowest notes): a half block between two edges
+// two and a half blocks further back (a whole period of the lowest notes): a half block between two edges
 // of a long period matches many shifts that are no whole number of periods.
 //
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
@@ -112,7 +112,7 @@ private:
   static constexpr double kOnsetEarly = 1.0 / 32;  // of a block: how far earlier / later than real time an onset may
   static constexpr double kOnsetLate = 1.0 / 16;   // be read, to keep a sustained sound under it matched ...
   static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
-  static constexpr int kReachBlocks = 3;           // how much further back, in blocks, a move must match too
+  static constexpr int kReachHalfBlocks = 5;       // how much further back, in half blocks, a move must match too
 
   struct Reader
   {
@@ -273,7 +273,9 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
 
   // History: the newest block, plus the match span at the highest lag and its reach back, plus the read-ahead of the
   // largest factor.
-  mMatchReach = kReachBlocks * block;
+  // With the cross-fade's half block the stretch spans three blocks (32 ms at the plug-in's rates: a period of 31 Hz),
+  // and the correlation still fits a transform of eight blocks.
+  mMatchReach = kReachHalfBlocks * block / 2;
   const double span = mBlock + lagLimitHigh(kMaxFactor) + mMatchReach + kMaxFactor * mFadeLength + 4 * kHalfTaps + 8;
   int size = 1;
   while (size < span)
