@@ -31,7 +31,8 @@
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
 // shifter corrects the drift in the time domain rather than by rotating phases per spectral peak.
 // With each partial's amplitude and phase held over the whole note, single notes from 31 Hz up keep
-// 67 to 110 dB of signal-to-artifact ratio; sounds that never repeat exactly within the range
+// 67 to 110 dB of signal-to-artifact ratio (bright sawtooths with every partial in phase below
+// about 49 Hz still lose it at some moves); sounds that never repeat exactly within the range
 // (chords, inharmonic tones) take a small phase step per partial at every move: about 25 dB on a
 // two-note chord, 8 to 10 dB on a triad or a piano-like tone.
 #pragma once
