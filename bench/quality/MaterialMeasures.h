@@ -682,5 +682,79 @@ inline NoiseResponse noiseResponse(const std::vector<float>& x, const std::vecto
   return result;
 }
 
+/** The transposition, in cents, that y carries against x: the ratio r whose reading of x's magnitude spectrogram at
+ *  f / r correlates best (normalised, over all frames and bins together) with y's. Hann 16384, hop 4096, bins from 40
+ *  Hz to 2 kHz, frames of x from `from` to `to` (y's `lag` samples later) whose energy is within 60 dB of the loudest;
+ *  x's magnitude at f / r read from its spectrum zero-padded fourfold, interpolated linearly (between plain bins,
+ *  linear interpolation misses the main lobe and reads an ideal shift of a sawtooth 0.1 cent short). Scanned from -60 to +60 cents in 0.5-cent steps, then within
+ *  half a cent of the best in 0.05-cent steps. A shifter that leaves the pitch alone reads 0 whatever it was asked. */
+inline double achievedShiftCents(const std::vector<float>& x, const std::vector<float>& y, double rate, long from,
+                                 long to, long lag)
+{
+  constexpr int kSize = 16384, kHop = 4096, kPadding = 4;
+  Stft stft(kSize), padded(kSize, kPadding);
+  const int bins = stft.bins(), paddedBins = padded.bins();
+  std::vector<std::vector<float>> inFrames, outFrames;
+  std::vector<double> energies;
+  std::vector<float> power(static_cast<size_t>(paddedBins));
+  for (long start = from; start + kSize <= to; start += kHop)
+  {
+    padded.power(x, start, power.data());
+    double energy = 0;
+    for (float p : power)
+      energy += p;
+    std::vector<float> in(static_cast<size_t>(paddedBins)), out(static_cast<size_t>(bins));
+    for (int k = 0; k < paddedBins; ++k)
+      in[static_cast<size_t>(k)] = std::sqrt(power[static_cast<size_t>(k)]);
+    stft.power(y, start + lag, power.data());
+    for (int k = 0; k < bins; ++k)
+      out[static_cast<size_t>(k)] = std::sqrt(power[static_cast<size_t>(k)]);
+    inFrames.push_back(std::move(in));
+    outFrames.push_back(std::move(out));
+    energies.push_back(energy);
+  }
+  if (inFrames.empty())
+    return 0;
+  const double loudest = *std::max_element(energies.begin(), energies.end());
+  const double binHz = rate / kSize;
+  const int lowBin = static_cast<int>(std::ceil(40 / binHz)), highBin = static_cast<int>(std::floor(2000 / binHz));
+  auto correlation = [&](double cents) {
+    const double ratio = std::pow(2.0, cents / 1200);
+    double cross = 0, energyX = 0, energyY = 0;
+    for (size_t f = 0; f < inFrames.size(); ++f)
+    {
+      if (energies[f] < 1e-6 * loudest)
+        continue;
+      for (int k = lowBin; k <= highBin; ++k)
+      {
+        const double at = kPadding * k / ratio;
+        const auto below = static_cast<size_t>(at);
+        const double a = at - static_cast<double>(below);
+        const double xr = (1 - a) * inFrames[f][below] + a * inFrames[f][below + 1];
+        const double yk = outFrames[f][static_cast<size_t>(k)];
+        cross += xr * yk;
+        energyX += xr * xr;
+        energyY += yk * yk;
+      }
+    }
+    return cross / std::sqrt(std::max(energyX * energyY, 1e-300));
+  };
+  double best = 0, bestValue = -2;
+  for (int step = -120; step <= 120; ++step)
+    if (const double c = correlation(0.5 * step); c > bestValue)
+    {
+      best = 0.5 * step;
+      bestValue = c;
+    }
+  const double coarse = best;
+  for (int step = -10; step <= 10; ++step)
+    if (const double c = correlation(coarse + 0.05 * step); c > bestValue)
+    {
+      best = coarse + 0.05 * step;
+      bestValue = c;
+    }
+  return best;
+}
+
 }
 } // namespace kelvo::quality

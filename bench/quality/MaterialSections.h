@@ -19,6 +19,10 @@
 namespace kelvo {
 namespace quality {
 
+/** The Pitch settings the achieved shift is reported at: each both up and down. */
+constexpr double kPitches[] = {5, 15, 25};
+constexpr size_t kPitchCount = 3;
+
 struct MaterialContext
 {
   const double* shiftsCents;
@@ -41,6 +45,9 @@ struct MaterialCase
   std::array<double, kModulationBandCount> modulation{};
   OnsetResult onsets;
   BurstResult bursts;
+  double achievedCents = 0;        // the transposition the output carries (achievedShiftCents)
+  bool hasLag = false;             // the shifter told how far its output lagged behind its latency:
+  double lagMean = 0, lagMost = 0; // samples
   bool done = false;
 };
 
@@ -124,6 +131,7 @@ inline MaterialCase measureMaterialCase(const MaterialInput& input, const std::v
   result.bursts = highFrequencyBursts(input.audio, output, ratio, rate, from, to, result.spectral.lag);
   if (!input.hits.empty())
     result.onsets = drumOnsets(input.audio, output, input.hits, rate, nominalLag);
+  result.achievedCents = achievedShiftCents(input.audio, output, rate, from, to, result.spectral.lag);
   result.done = true;
   return result;
 }
@@ -161,6 +169,7 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
     auto setup = context.setup(s, rate, c);
     const auto output = render(*shifter, material[m].audio, rate, cents, pluginBlock(rate), 2, &setup.first);
     cases[job] = measureMaterialCase(material[m], output, shifter->requestedRatio(), rate, setup.second);
+    cases[job].hasLag = shifter->wetLag(cases[job].lagMean, cases[job].lagMost);
   });
 
   std::vector<std::string> header = {"material"};
@@ -171,8 +180,8 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
 
   report.csv("shifter,material,cents,spectral_sar_db,lag_samples,mod_2_4_db,mod_4_8_db,mod_8_16_db,mod_16_40_db,"
              "hf_bursts,hf_worst_excess_db,onset_median_ms,onset_spread_ms,pre_echo_median_db,pre_echo_max_db,"
-             "rise_median_ms,hits");
-  std::vector<std::vector<std::string>> sarRows, modulationRows, burstRows, drumRows;
+             "rise_median_ms,hits,achieved_cents,wet_lag_mean_samples,wet_lag_most_samples");
+  std::vector<std::vector<std::string>> sarRows, modulationRows, burstRows, drumRows, achievedRows, lagRows;
   const char* drumMeasures[] = {"onset lag, median (range over the shifts)", "onset spread, 10th to 90th percentile",
                                 "pre-echo against the input, median over hits", "pre-echo against the input, worst hit",
                                 "rise time (10-90 %) against the input, median"};
@@ -181,7 +190,8 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
     drums[static_cast<size_t>(i)].push_back(drumMeasures[i]);
   for (size_t m = 0; m < material.size(); ++m)
   {
-    std::vector<std::string> sarRow{material[m].name}, modulationRow{material[m].name}, burstRow{material[m].name};
+    std::vector<std::string> sarRow{material[m].name}, modulationRow{material[m].name}, burstRow{material[m].name},
+      achievedRow{material[m].name};
     for (int s = 0; s < columns; ++s)
     {
       double sar = 1e9, spreadWorst = 0, preMedian = -300, preMax = -300, rise = -1e9, lagLow = 1e9, lagHigh = -1e9;
@@ -190,17 +200,33 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
       int bursts = 0;
       double excess = -300;
       bool any = false;
+      std::array<double, kPitchCount> worstAchieved{};
+      worstAchieved.fill(-1);
+      double lagMean = -1e9, lagMost = -1e9;
+      bool hasLag = false;
       for (int c = 0; c < context.shiftCount; ++c)
       {
         const MaterialCase& k = cases[m * perMaterial + static_cast<size_t>(s * context.shiftCount + c)];
         if (!k.done)
           continue;
         any = true;
-        report.csv(format("\"%s\",\"%s\",%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d",
-                          columnName(s).c_str(), material[m].name.c_str(), context.shiftsCents[c], k.spectral.sarDb,
-                          k.spectral.lag, k.modulation[0], k.modulation[1], k.modulation[2], k.modulation[3],
-                          k.bursts.bursts, k.bursts.worstExcessDb, k.onsets.medianLagMs, k.onsets.spreadMs,
-                          k.onsets.preEchoMedianDb, k.onsets.preEchoMaxDb, k.onsets.riseMedianMs, k.onsets.hits));
+        report.csv(
+          format("\"%s\",\"%s\",%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d,%+.2f,%s,%s",
+                 columnName(s).c_str(), material[m].name.c_str(), context.shiftsCents[c], k.spectral.sarDb,
+                 k.spectral.lag, k.modulation[0], k.modulation[1], k.modulation[2], k.modulation[3], k.bursts.bursts,
+                 k.bursts.worstExcessDb, k.onsets.medianLagMs, k.onsets.spreadMs, k.onsets.preEchoMedianDb,
+                 k.onsets.preEchoMaxDb, k.onsets.riseMedianMs, k.onsets.hits, k.achievedCents,
+                 k.hasLag ? format("%.1f", k.lagMean).c_str() : "", k.hasLag ? format("%.1f", k.lagMost).c_str() : ""));
+        const double deviation = std::fabs(k.achievedCents - context.shiftsCents[c]);
+        for (size_t p = 0; p < kPitchCount; ++p)
+          if (std::fabs(std::fabs(context.shiftsCents[c]) - kPitches[p]) < 1e-9)
+            worstAchieved[p] = std::max(worstAchieved[p], deviation);
+        if (k.hasLag)
+        {
+          lagMean = std::max(lagMean, k.lagMean);
+          lagMost = std::max(lagMost, k.lagMost);
+          hasLag = true;
+        }
         sar = std::min(sar, k.spectral.sarDb);
         for (int b = 0; b < kModulationBandCount; ++b)
           modulation[static_cast<size_t>(b)] =
@@ -216,6 +242,7 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
       }
       if (!any)
       {
+        achievedRow.push_back("-");
         sarRow.push_back("-");
         modulationRow.push_back("-");
         burstRow.push_back("-");
@@ -225,6 +252,13 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
         continue;
       }
       sarRow.push_back(format("%.1f dB", sar));
+      std::string achieved;
+      for (size_t p = 0; p < kPitchCount; ++p)
+        achieved += (p ? " / " : "") + (worstAchieved[p] < 0 ? std::string("-") : format("%.2f", worstAchieved[p]));
+      achievedRow.push_back(achieved);
+      if (hasLag)
+        lagRows.push_back(
+          {material[m].name, format("%.2f ms", lagMean * 1000 / rate), format("%.2f ms", lagMost * 1000 / rate)});
       modulationRow.push_back(
         format("%.0f / %.0f / %.0f / %.0f", modulation[0], modulation[1], modulation[2], modulation[3]));
       burstRow.push_back(format("%d (%+.1f dB)", bursts, excess));
@@ -238,11 +272,17 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
       }
     }
     sarRows.push_back(sarRow);
+    achievedRows.push_back(achievedRow);
     modulationRows.push_back(modulationRow);
     burstRows.push_back(burstRow);
   }
   report.table("#### Real material at 48 kHz: spectral signal-to-artifact ratio (worst over the shifts)", header,
                sarRows);
+  report.table("#### Real material: achieved shift, cents from the request at Pitch 5 / 15 / 25 (worst of up and "
+               "down)",
+               header, achievedRows);
+  report.table("#### Real material: how far our wet voice lags behind its one block (worst over the shifts)",
+               {"material", "mean lag", "most lag"}, lagRows);
   report.table(
     "#### Real material: added amplitude modulation in dB, 2-4 / 4-8 / 8-16 / 16-40 Hz (worst over the shifts)", header,
     modulationRows);

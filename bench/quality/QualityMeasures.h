@@ -17,14 +17,26 @@ struct Partial
   double amplitude;
 };
 
+/** How the partials of a test signal start: with spread phases (no crest peaks), or all in phase, as in a sawtooth,
+ *  a square wave or a 1/k tone (sine phase) and a pulse train (cosine phase), whose periods each have a sharp edge. */
+enum class Phases
+{
+  spread,
+  sine,
+  cosine
+};
+
 /** Test signals at a given sample rate. */
-inline std::vector<float> synthesise(const std::vector<Partial>& partials, double sampleRate, int length)
+inline std::vector<float> synthesise(const std::vector<Partial>& partials, double sampleRate, int length,
+                                     Phases phases = Phases::spread)
 {
   std::vector<float> out(static_cast<size_t>(length), 0.0f);
   for (size_t p = 0; p < partials.size(); ++p)
   {
     const double step = 2 * M_PI * partials[p].hz / sampleRate;
-    const double phase0 = 0.7 * static_cast<double>(p) * static_cast<double>(p); // spread phases: no crest peaks
+    const double phase0 = phases == Phases::spread   ? 0.7 * static_cast<double>(p) * static_cast<double>(p)
+                          : phases == Phases::cosine ? 0.5 * M_PI
+                                                     : 0.0;
     for (int i = 0; i < length; ++i)
       out[static_cast<size_t>(i)] += static_cast<float>(partials[p].amplitude * std::sin(phase0 + step * i));
   }
@@ -36,6 +48,16 @@ inline std::vector<Partial> harmonicTone(double fundamentalHz, int count, double
   std::vector<Partial> partials;
   for (int k = 1; k <= count; ++k)
     partials.push_back({fundamentalHz * k, level / k});
+  return partials;
+}
+
+/** Every harmonic of fundamentalHz below topHz, at level / k (a sawtooth in sine phase) or level / sqrt(k) (a pulse
+ *  train in cosine phase). */
+inline std::vector<Partial> bandLimitedTone(double fundamentalHz, double topHz, double level, bool pulse)
+{
+  std::vector<Partial> partials;
+  for (int k = 1; fundamentalHz * k < topHz; ++k)
+    partials.push_back({fundamentalHz * k, pulse ? level / std::sqrt(static_cast<double>(k)) : level / k});
   return partials;
 }
 

@@ -1,9 +1,9 @@
 // Quality of the pitch shifters side by side, each streamed as the plug-in runs ours (stereo, blocks of 512 at 44.1
-// and 48 kHz, 1024 at 96 kHz), at +15, -15, +25 and -25 cents; the tables give the worst of the four.
+// and 48 kHz, 1024 at 96 kHz), at +-5, +-15 and +-25 cents; the tables give the worst of the six.
 //
 // Sections: checks of the measures on known cases; clicks (latency, pre-echo, spread) at every rate; steady tones at
-// 48 kHz and low notes at 44.1, 48 and 96 kHz (pitch error, strict and per-segment signal-to-artifact ratio); a tone
-// under noise bursts; real material rendered at bench time (see Material.h and MaterialMeasures.h); the response to
+// 48 kHz and low notes at 44.1, 48 and 96 kHz, with their partials in spread phases and all in phase (pitch error,
+// strict and per-segment signal-to-artifact ratio, the shift the output carries); a tone under noise bursts; real material rendered at bench time (see Material.h and MaterialMeasures.h); the response to
 // white noise; CPU. Prints CSV, then Markdown tables; with --out DIR also writes DIR/quality.csv and
 // DIR/quality.md. --sections a,b,... runs only the named sections (checks, click, steady, low, bursts, material,
 // noise, cpu). Asserts nothing.
@@ -27,8 +27,8 @@ using namespace kelvo::quality;
 
 namespace {
 
-const double kShiftsCents[] = {15, -15, 25, -25};
-constexpr int kShiftCount = 4;
+const double kShiftsCents[] = {5, -5, 15, -15, 25, -25};
+constexpr int kShiftCount = 6;
 const double kRates[] = {44100, 48000, 96000};
 constexpr int kRateCount = 3;
 constexpr int kRate48 = 1; // index of 48 kHz in kRates
@@ -41,7 +41,17 @@ struct Signal
   std::string name;
   std::vector<Partial> partials;
   bool extra = false; // beyond the list the targets are set for
+  Phases phases = Phases::spread;
 };
+
+/** The signal again with every partial in sine phase (a sharp edge every period), named so. */
+Signal inPhase(const Signal& signal)
+{
+  Signal copy = signal;
+  copy.name += ", in phase";
+  copy.phases = Phases::sine;
+  return copy;
+}
 
 std::vector<Signal> steadySignals()
 {
@@ -64,6 +74,19 @@ std::vector<Signal> steadySignals()
   for (int k = 1; k <= 20; ++k)
     piano.push_back({110.0 * k * std::sqrt(1 + 0.0004 * k * k), 0.3 / k});
   list.push_back({"inharmonic 110 Hz (piano-like)", piano, false});
+  // Every tone of more than one partial once more with its partials in phase.
+  const size_t spread = list.size();
+  for (size_t i = 0; i < spread; ++i)
+    if (list[i].partials.size() > 1)
+      list.push_back(inPhase(list[i]));
+  // Bright tones as synthesisers and glottal pulses make them: every harmonic up to 5 kHz.
+  for (double hz : {82.4, 110.0, 220.0})
+  {
+    list.push_back({format("sawtooth %g Hz (1/k to 5 kHz, sine phase)", hz), bandLimitedTone(hz, 5000, 0.3, false),
+                    false, Phases::sine});
+    list.push_back({format("pulse train %g Hz (1/sqrt(k) to 5 kHz, cosine phase)", hz),
+                    bandLimitedTone(hz, 5000, 0.03, true), false, Phases::cosine});
+  }
   return list;
 }
 
@@ -75,6 +98,9 @@ std::vector<Signal> lowSignals()
     const std::string frequency = format("%g Hz", hz);
     list.push_back({"sine " + frequency, {{hz, 0.5}}, false});
     list.push_back({"tone " + frequency + " (8 partials, 1/k)", harmonicTone(hz, 8, 0.3), false});
+    list.push_back(inPhase(list.back()));
+    list.push_back({"sawtooth " + frequency + " (1/k to 2 kHz, sine phase)", bandLimitedTone(hz, 2000, 0.3, false),
+                    false, Phases::sine});
   }
   return list;
 }
@@ -185,13 +211,30 @@ ClickTable measureClicks(Report& report)
 struct ToneResult
 {
   ShiftResult shift;
+  double achievedCents = 0;
   int underruns = 0;
 };
+
+/** "a / b / c": the largest deviation of the achieved shift from the request at Pitch 5, 15 and 25 (up and down). */
+std::string achievedCell(const std::function<double(int c)>& achieved)
+{
+  std::string cell;
+  for (size_t p = 0; p < kPitchCount; ++p)
+  {
+    double worst = 0;
+    for (int c = 0; c < kShiftCount; ++c)
+      if (std::fabs(std::fabs(kShiftsCents[c]) - kPitches[p]) < 1e-9)
+        worst = std::max(worst, std::fabs(achieved(c) - kShiftsCents[c]));
+    cell += (p ? " / " : "") + format("%.2f", worst);
+  }
+  return cell;
+}
 
 /** Measures every signal at the given rate indices through every shifter and shift; returns [signal][rate] rows of
  *  worst-case cells. */
 void measureTones(Report& report, const std::string& section, const std::string& heading,
-                  const std::vector<Signal>& list, const std::vector<int>& rates, const ClickTable& clicks)
+                  const std::string& achievedHeading, const std::vector<Signal>& list, const std::vector<int>& rates,
+                  const ClickTable& clicks)
 {
   const size_t perSignal = rates.size() * kShifterCount * kShiftCount;
   std::vector<ToneResult> results(list.size() * perSignal);
@@ -200,7 +243,7 @@ void measureTones(Report& report, const std::string& section, const std::string&
     const int r = rates[rest / (kShifterCount * kShiftCount)], s = static_cast<int>(rest / kShiftCount) % kShifterCount,
               c = static_cast<int>(rest % kShiftCount);
     const double rate = kRates[r];
-    const auto input = synthesise(list[g].partials, rate, static_cast<int>(kSteadySeconds * rate));
+    const auto input = synthesise(list[g].partials, rate, static_cast<int>(kSteadySeconds * rate), list[g].phases);
     auto shifter = makeShifter(s);
     int priming = clicks[static_cast<size_t>(s)][static_cast<size_t>(r)][static_cast<size_t>(c)].priming;
     const auto output = render(*shifter, input, rate, kShiftsCents[c], pluginBlock(rate), 2, &priming);
@@ -208,24 +251,34 @@ void measureTones(Report& report, const std::string& section, const std::string&
     result.shift = measureShift(output, static_cast<int>(kWindowStart * rate), static_cast<int>(kWindowSeconds * rate),
                                 list[g].partials, shifter->requestedRatio(), rate);
     result.underruns = shifter->underruns();
+    const int latency = clicks[static_cast<size_t>(s)][static_cast<size_t>(r)][static_cast<size_t>(c)].latency;
+    result.achievedCents = achievedShiftCents(input, output, rate, std::lround(kWindowStart * rate) - latency,
+                                              std::lround((kWindowStart + kWindowSeconds) * rate) - latency, latency);
   });
-  report.csv("section,shifter,signal,rate,cents,pitch_error_cents,strict_sar_db,segment_sar_db,underruns");
-  std::vector<std::vector<std::string>> rows;
+  report.csv(
+    "section,shifter,signal,rate,cents,pitch_error_cents,strict_sar_db,segment_sar_db,underruns,achieved_cents");
+  std::vector<std::vector<std::string>> rows, achievedRows;
   for (size_t g = 0; g < list.size(); ++g)
     for (size_t ri = 0; ri < rates.size(); ++ri)
     {
       const int r = rates[ri];
       std::vector<std::string> row{list[g].name + (rates.size() > 1 ? ", " + rateName(kRates[r]) : "")};
+      std::vector<std::string> achievedRow = row;
       for (int s = 0; s < kShifterCount; ++s)
       {
+        const auto at = [&](int c) -> const ToneResult& {
+          return results[g * perSignal + (ri * kShifterCount + static_cast<size_t>(s)) * kShiftCount +
+                         static_cast<size_t>(c)];
+        };
+        achievedRow.push_back(achievedCell([&](int c) { return at(c).achievedCents; }));
         double pitch = 0, strict = 1e9, segment = 1e9;
         for (int c = 0; c < kShiftCount; ++c)
         {
           const ToneResult& t = results[g * perSignal + (ri * kShifterCount + static_cast<size_t>(s)) * kShiftCount +
                                         static_cast<size_t>(c)];
-          report.csv(format("%s,\"%s\",\"%s\",%g,%+g,%.6f,%.2f,%.2f,%d", section.c_str(), shifterName(s).c_str(),
+          report.csv(format("%s,\"%s\",\"%s\",%g,%+g,%.6f,%.2f,%.2f,%d,%+.2f", section.c_str(), shifterName(s).c_str(),
                             list[g].name.c_str(), kRates[r], kShiftsCents[c], t.shift.pitchErrorCents,
-                            t.shift.strictSarDb, t.shift.segmentSarDb, t.underruns));
+                            t.shift.strictSarDb, t.shift.segmentSarDb, t.underruns, t.achievedCents));
           pitch = std::max(pitch, std::fabs(t.shift.pitchErrorCents));
           strict = std::min(strict, t.shift.strictSarDb);
           segment = std::min(segment, t.shift.segmentSarDb);
@@ -233,8 +286,10 @@ void measureTones(Report& report, const std::string& section, const std::string&
         row.push_back(format("**%.1f** (%.1f) dB, %.4f c", strict, segment, pitch));
       }
       rows.push_back(row);
+      achievedRows.push_back(achievedRow);
     }
   report.table(heading, shifterHeader("signal"), rows);
+  report.table(achievedHeading, shifterHeader("signal"), achievedRows);
   report.csv("");
 }
 
@@ -344,6 +399,26 @@ void checkMaterialMeasures(Report& report)
   const auto response = noiseResponse(hitsIn, hitsIn, 1.0, rate, from, to);
   add("noise response: the input against itself", "0 dB",
       format("%+.2f dB at 20 kHz, %+.2f dB worst", response.at20kDb, response.worstBelowDb));
+  // The achieved shift on tones whose partials are in phase up to Nyquist, ideally shifted and not at all.
+  const int toneLength = static_cast<int>(4 * rate);
+  for (const bool pulse : {false, true})
+  {
+    const auto partials = bandLimitedTone(41.2, 0.5 * rate, pulse ? 0.03 : 0.3, pulse);
+    const Phases phases = pulse ? Phases::cosine : Phases::sine;
+    const std::string name = pulse ? "pulse train 41.2 Hz (cosine phase)" : "sawtooth 41.2 Hz (sine phase)";
+    const auto plain = synthesise(partials, rate, toneLength, phases);
+    for (const double cents : {25.0, -5.0})
+    {
+      std::vector<Partial> moved = partials;
+      for (Partial& p : moved)
+        p.hz *= std::pow(2.0, cents / 1200);
+      add("achieved shift: " + name + " synthesised at " + format("%+g", cents) + " cents", format("%+.2f", cents),
+          format("%+.2f",
+                 achievedShiftCents(plain, synthesise(moved, rate, toneLength, phases), rate, 0, toneLength, 0)));
+    }
+    add("achieved shift: " + name + ", unshifted", "+0.00",
+        format("%+.2f", achievedShiftCents(plain, plain, rate, 0, toneLength, 0)));
+  }
   report.table("#### Checks of the material measures (48 kHz)", {"case", "expected", "measured"}, rows);
   report.csv("");
 }
@@ -355,53 +430,66 @@ void measureBursts(Report& report, const ClickTable& clicks)
   const double rate = 48000;
   const int length = static_cast<int>(kSteadySeconds * rate);
   const auto tone = harmonicTone(110, 20, 0.03);
-  std::vector<float> attacked = synthesise(tone, rate, length);
-  std::vector<int> bursts;
-  std::mt19937 burstRandom(3);
-  std::uniform_real_distribution<float> burstNoise(-1.0f, 1.0f);
-  for (int at = 1000; at + 100 < length; at += static_cast<int>(rate / 4))
+  report.csv("shifter,phases,cents,sar_between_bursts_db,achieved_cents");
+  std::vector<std::vector<std::string>> rows;
+  for (const Phases phases : {Phases::spread, Phases::sine})
   {
-    for (int i = 0; i < 96; ++i)
-      attacked[static_cast<size_t>(at + i)] += burstNoise(burstRandom) * std::exp(static_cast<float>(-i) / 30.0f);
-    bursts.push_back(at);
-  }
-  std::vector<double> sar(kShifterCount * kShiftCount);
-  runParallel(sar.size(), [&](size_t job) {
-    const int s = static_cast<int>(job) / kShiftCount, c = static_cast<int>(job) % kShiftCount;
-    auto shifter = makeShifter(s);
-    const ClickCase& k = clicks[static_cast<size_t>(s)][kRate48][static_cast<size_t>(c)];
-    int priming = k.priming;
-    const auto output = render(*shifter, attacked, rate, kShiftsCents[c], pluginBlock(rate), 2, &priming);
-    std::vector<double> freqs;
-    for (const Partial& partial : tone)
-      freqs.push_back(partial.hz * shifter->requestedRatio() / rate);
-    Fit total;
-    for (size_t b = 0; b + 1 < bursts.size(); ++b)
+    std::vector<float> attacked = synthesise(tone, rate, length, phases);
+    std::vector<int> bursts;
+    std::mt19937 burstRandom(3);
+    std::uniform_real_distribution<float> burstNoise(-1.0f, 1.0f);
+    for (int at = 1000; at + 100 < length; at += static_cast<int>(rate / 4))
     {
-      const int from = bursts[b] + k.latency + 576, to = bursts[b + 1] + k.latency - 480;
-      if (from < static_cast<int>(kWindowStart * rate) || to > static_cast<int>(output.size()))
-        continue;
-      const Fit part = fitPartials(output, from, to - from, freqs);
-      total.fitEnergy += part.fitEnergy;
-      total.residualEnergy += part.residualEnergy;
+      for (int i = 0; i < 96; ++i)
+        attacked[static_cast<size_t>(at + i)] += burstNoise(burstRandom) * std::exp(static_cast<float>(-i) / 30.0f);
+      bursts.push_back(at);
     }
-    sar[job] = total.sarDb();
-  });
-  report.csv("shifter,cents,sar_between_bursts_db");
-  std::vector<std::string> row{"harmonic 110 Hz under noise bursts every 250 ms, between the bursts"};
-  for (int s = 0; s < kShifterCount; ++s)
-  {
-    double worst = 1e9;
-    for (int c = 0; c < kShiftCount; ++c)
+    std::vector<double> sar(kShifterCount * kShiftCount), achieved(kShifterCount * kShiftCount);
+    runParallel(sar.size(), [&](size_t job) {
+      const int s = static_cast<int>(job) / kShiftCount, c = static_cast<int>(job) % kShiftCount;
+      auto shifter = makeShifter(s);
+      const ClickCase& k = clicks[static_cast<size_t>(s)][kRate48][static_cast<size_t>(c)];
+      int priming = k.priming;
+      const auto output = render(*shifter, attacked, rate, kShiftsCents[c], pluginBlock(rate), 2, &priming);
+      std::vector<double> freqs;
+      for (const Partial& partial : tone)
+        freqs.push_back(partial.hz * shifter->requestedRatio() / rate);
+      Fit total;
+      for (size_t b = 0; b + 1 < bursts.size(); ++b)
+      {
+        const int from = bursts[b] + k.latency + 576, to = bursts[b + 1] + k.latency - 480;
+        if (from < static_cast<int>(kWindowStart * rate) || to > static_cast<int>(output.size()))
+          continue;
+        const Fit part = fitPartials(output, from, to - from, freqs);
+        total.fitEnergy += part.fitEnergy;
+        total.residualEnergy += part.residualEnergy;
+      }
+      sar[job] = total.sarDb();
+      achieved[job] = achievedShiftCents(attacked, output, rate, std::lround(kWindowStart * rate) - k.latency,
+                                         std::lround((kWindowStart + kWindowSeconds) * rate) - k.latency, k.latency);
+    });
+    const bool spread = phases == Phases::spread;
+    std::vector<std::string> row{spread ? "harmonic 110 Hz under noise bursts every 250 ms, between the bursts"
+                                        : "the same, partials in phase"};
+    std::vector<std::string> achievedRow{row[0] + ": achieved shift, cents from the request at Pitch 5 / 15 / 25"};
+    for (int s = 0; s < kShifterCount; ++s)
     {
-      report.csv(format("\"%s\",%+g,%.2f", shifterName(s).c_str(), kShiftsCents[c],
-                        sar[static_cast<size_t>(s * kShiftCount + c)]));
-      worst = std::min(worst, sar[static_cast<size_t>(s * kShiftCount + c)]);
+      double worst = 1e9;
+      for (int c = 0; c < kShiftCount; ++c)
+      {
+        const size_t i = static_cast<size_t>(s * kShiftCount + c);
+        report.csv(format("\"%s\",%s,%+g,%.2f,%+.2f", shifterName(s).c_str(), spread ? "spread" : "sine",
+                          kShiftsCents[c], sar[i], achieved[i]));
+        worst = std::min(worst, sar[i]);
+      }
+      row.push_back(format("%.1f dB", worst));
+      achievedRow.push_back(achievedCell([&](int c) { return achieved[static_cast<size_t>(s * kShiftCount + c)]; }));
     }
-    row.push_back(format("%.1f dB", worst));
+    rows.push_back(row);
+    rows.push_back(achievedRow);
   }
   report.table("#### A sustained tone under attacks (48 kHz; fit per stretch between bursts)", shifterHeader("signal"),
-               {row});
+               rows);
   report.csv("");
 }
 
@@ -474,11 +562,13 @@ int main(int argc, char** argv)
     measureTones(
       report, "steady",
       "#### Steady tones at 48 kHz: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
+      "#### Steady tones at 48 kHz: achieved shift, cents from the request at Pitch 5 / 15 / 25 (worst of up and down)",
       steadySignals(), {kRate48}, clicks);
   });
   timed("low", [&] {
     measureTones(report, "low",
                  "#### Low notes: **strict ratio** (per-segment ratio), pitch error (worst over the shifts)",
+                 "#### Low notes: achieved shift, cents from the request at Pitch 5 / 15 / 25 (worst of up and down)",
                  lowSignals(), {0, 1, 2}, clicks);
   });
   timed("bursts", [&] { measureBursts(report, clicks); });

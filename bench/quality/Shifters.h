@@ -32,6 +32,9 @@ public:
   virtual void setPrimingBlocks(int /*blocks*/) {}
   /** The frequency ratio the shifter was asked for, as it stores it (valid after prepare). */
   virtual double requestedRatio() const = 0;
+  /** How far the first channel's output lagged behind the shifter's fixed latency, in samples, over the blocks after
+   *  the first second: mean and largest. False where the shifter does not tell. */
+  virtual bool wetLag(double& /*mean*/, double& /*most*/) const { return false; }
 };
 
 /** The block the plug-in runs its shifters in at a sample rate (and the block the benchmarks stream). */
@@ -50,15 +53,36 @@ public:
     mShifter.reset();
     mShifter.configure(channels, block, block / 4);
     mShifter.setTransposeSemitones(static_cast<float>(cents / 100));
+    mSettle = static_cast<long>(sampleRate);
+    mSamples = 0;
+    mLagSum = mLagMost = 0;
+    mLagCount = 0;
   }
   void processBlock(const float* const* in, float* const* out) override
   {
     mShifter.process(in, mBlockSize, out, mBlockSize);
+    mSamples += mBlockSize;
+    if (mSamples <= mSettle)
+      return;
+    const double lag = mShifter.wetLag(0);
+    mLagSum += lag;
+    mLagMost = mLagCount == 0 ? lag : std::max(mLagMost, lag);
+    ++mLagCount;
+  }
+  bool wetLag(double& mean, double& most) const override
+  {
+    if (mLagCount == 0)
+      return false;
+    mean = mLagSum / static_cast<double>(mLagCount);
+    most = mLagMost;
+    return true;
   }
 
 private:
   signalsmith::stretch::SignalsmithStretch<float> mShifter;
   int mBlockSize = 0;
+  long mSettle = 0, mSamples = 0, mLagCount = 0;
+  double mLagSum = 0, mLagMost = 0;
 };
 
 /** Output FIFO shared by the peers: output starts once the priming blocks are queued, then one block per call. */

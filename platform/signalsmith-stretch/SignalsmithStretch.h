@@ -16,21 +16,23 @@
 // matched is kept if it lies within a thirty-second of a block early to a sixteenth late).
 //
 // An onset is a sharp rise of the energy of the first difference: the newest interval must carry
-// far more than the intervals just before it, and more than any two consecutive intervals over
-// the whole range of lags. A waveform whose partials are in phase (a sawtooth, a pulse train, a
-// bass guitar's string) puts nearly all of that energy into one sharp edge per period; against
-// the intervals just before, every edge would look like an attack, and returning to real time at
-// each would undo the transposition. The same edge one period earlier lies within the range of
-// lags, so the edges of a steady or slowly changing sound are no onsets, while an attack over it
-// (a drum hit over a bass note) stands out above them. For the same reason a move must match not
+// far more than the intervals just before it. A waveform whose partials are in phase (a sawtooth,
+// a pulse train, a bass guitar's string) puts nearly all of that energy into one sharp edge per
+// period, and against the intervals just before every edge would look like an attack; returning
+// to real time at each would undo the transposition. So a rise that carries no more than twice
+// the energy of two consecutive intervals within the range of lags, and whose first difference
+// repeats what came at one of those lags (the same edge one period back), is no onset; an attack
+// over a steady note (a drum hit over a bass) stands out above it or does not repeat, and so does
+// a sound that follows a louder one. For the same reason a move must match not
 // only over the half block it cross-fades but, where the input repeats, over a stretch reaching
-// three blocks further back (a whole period of the lowest notes): a half block between two edges
+// two and a half blocks further back (a whole period of the lowest notes): a half block between two edges
 // of a long period matches many shifts that are no whole number of periods.
 //
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
 // shifter corrects the drift in the time domain rather than by rotating phases per spectral peak.
 // With each partial's amplitude and phase held over the whole note, single notes from 31 Hz up keep
-// 67 to 110 dB of signal-to-artifact ratio; sounds that never repeat exactly within the range
+// 67 to 110 dB of signal-to-artifact ratio (bright sawtooths with every partial in phase below
+// about 49 Hz still lose it at some moves); sounds that never repeat exactly within the range
 // (chords, inharmonic tones) take a small phase step per partial at every move: about 25 dB on a
 // two-note chord, 8 to 10 dB on a triad or a piano-like tone.
 #pragma once
@@ -104,13 +106,14 @@ private:
   static constexpr int kMaxReaders = 8;            // read positions alive at once (overlapping cross-fades)
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
   static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before ...
-  static constexpr double kEdgeRise = 2.0;         // ... and against the most two intervals held over the lag range
+  static constexpr double kEdgeRise = 2.0;         // ... and against the most two intervals held over the lag range,
+  static constexpr double kRepeatMatch = 0.35;     // unless they repeat an earlier edge at this correlation
   static constexpr double kLagCost = 0.02;         // correlation a candidate must gain per block of extra lag
   static constexpr double kSteadyMatch = 0.9;      // correlation a move back towards real time must reach
   static constexpr double kOnsetEarly = 1.0 / 32;  // of a block: how far earlier / later than real time an onset may
   static constexpr double kOnsetLate = 1.0 / 16;   // be read, to keep a sustained sound under it matched ...
   static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
-  static constexpr int kReachBlocks = 3;           // how much further back, in blocks, a move must match too
+  static constexpr int kReachHalfBlocks = 5;       // how much further back, in half blocks, a move must match too
 
   struct Reader
   {
@@ -212,6 +215,10 @@ private:
       --channel.edgeCount;
     }
   }
+  /** Whether the first difference of the two newest intervals repeats, at some lag within the range, what came before:
+   *  true for the edge of a steady waveform one period back, false for a new attack and for a sound that only follows
+   *  a louder one. */
+  bool repeatsEarlier(const Channel& channel, int64_t t, double newestEnergy);
   void keepLagInRange(Channel& channel, int64_t t);
   /** How a move is chosen: forced (the lag must change), optional (only to come nearer to real time), or at an onset
    *  (near the onset-aligned lag, leaving it only for a clearly better match). */
@@ -267,7 +274,9 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
 
   // History: the newest block, plus the match span at the highest lag and its reach back, plus the read-ahead of the
   // largest factor.
-  mMatchReach = kReachBlocks * block;
+  // With the cross-fade's half block the stretch spans three blocks (32 ms at the plug-in's rates: a period of 31 Hz),
+  // and the correlation still fits a transform of eight blocks.
+  mMatchReach = kReachHalfBlocks * block / 2;
   const double span = mBlock + lagLimitHigh(kMaxFactor) + mMatchReach + kMaxFactor * mFadeLength + 4 * kHalfTaps + 8;
   int size = 1;
   while (size < span)
@@ -475,8 +484,9 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
       before += channel.intervalEnergy[i];
   before /= static_cast<double>(channel.intervalEnergy.size() - 1);
   const double newestEnergy = channel.intervalEnergy[newest];
+  const bool rise = newestEnergy > kOnsetRise * before + 1e-20 * mCheckInterval;
   const bool onset =
-    newestEnergy > kOnsetRise * before + 1e-20 * mCheckInterval && newestEnergy > kEdgeRise * heldEdgeEnergy(channel);
+    rise && (newestEnergy > kEdgeRise * heldEdgeEnergy(channel) || !repeatsEarlier(channel, t, newestEnergy));
   const double onsetTime =
     static_cast<double>(t - mCheckInterval) + (newestEnergy > 0 ? channel.energyMoment / newestEnergy : 0.0);
   const size_t previous = (newest + channel.intervalEnergy.size() - 1) % channel.intervalEnergy.size();
@@ -512,6 +522,73 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
   }
   if (std::fabs(target - lag) > 1e-9)
     startMove(channel, lag, target, mFadeLength);
+}
+
+template <typename Sample>
+bool SignalsmithStretch<Sample>::repeatsEarlier(const Channel& channel, int64_t t, double newestEnergy)
+{
+  // Reference: the two newest intervals; candidates: the same length at every lag from there to the range.
+  const int length = 2 * mCheckInterval;
+  const int range = kLagRangeBlocks * mBlock;
+  const int count = range - length + 1; // the candidate at lag range - o starts at spanStart + o
+  if (count < 3 || !(newestEnergy > 0))
+    return false;
+  const int64_t spanStart = t - length - range;
+  const int spanLength = count - 1 + length;
+  std::fill(mBufferA.begin(), mBufferA.end(), Sample(0));
+  std::fill(mBufferB.begin(), mBufferB.end(), Sample(0));
+  const Sample* reference = inputAt(channel, t - length);
+  double referenceEnergy = 0;
+  for (int n = 0; n < length; ++n)
+  {
+    const Sample d = reference[n] - reference[n - 1];
+    mBufferA[static_cast<size_t>(n)] = d;
+    referenceEnergy += static_cast<double>(d) * d;
+  }
+  const Sample* span = inputAt(channel, spanStart);
+  for (int n = 0; n < spanLength; ++n)
+    mBufferB[static_cast<size_t>(n)] = span[n] - span[n - 1];
+  // Energy of every candidate (a running sum), then the cross-correlation conj(FFT(reference)) * FFT(span).
+  double running = 0;
+  for (int n = 0; n < length; ++n)
+    running += static_cast<double>(mBufferB[static_cast<size_t>(n)]) * mBufferB[static_cast<size_t>(n)];
+  for (int o = 0; o < count; ++o)
+  {
+    mLongEnergy[static_cast<size_t>(o)] = running;
+    if (o + length < spanLength)
+    {
+      const double in = mBufferB[static_cast<size_t>(o + length)], out = mBufferB[static_cast<size_t>(o)];
+      running += in * in - out * out;
+    }
+  }
+  const int bins = mCorrelationFft.size() / 2 + 1;
+  mCorrelationFft.forward(mBufferA.data(), mSpectrumRe.data(), mSpectrumIm.data());
+  mCorrelationFft.forward(mBufferB.data(), mSpectrumRe2.data(), mSpectrumIm2.data());
+  for (int k = 0; k < bins; ++k)
+  {
+    const size_t i = static_cast<size_t>(k);
+    const Sample ar = mSpectrumRe[i], ai = mSpectrumIm[i], br = mSpectrumRe2[i], bi = mSpectrumIm2[i];
+    mSpectrumRe[i] = ar * br + ai * bi;
+    mSpectrumIm[i] = ar * bi - ai * br;
+  }
+  mCorrelationFft.inverse(mSpectrumRe.data(), mSpectrumIm.data(), mBufferA.data());
+  // A candidate far louder than the reference is no repeat of it (a quieter sound after a loud one); the peak between
+  // whole lags is estimated by a parabola, so that a sharp edge half a sample off still counts.
+  const double scale = 1.0 / mCorrelationFft.size();
+  const auto rho = [&](int o) {
+    const double energy = std::max(referenceEnergy, mLongEnergy[static_cast<size_t>(o)]);
+    return mBufferA[static_cast<size_t>(o)] * scale / std::sqrt(std::max(referenceEnergy * energy, 1e-40));
+  };
+  double best = -1;
+  for (int o = 1; o + 1 < count; ++o)
+  {
+    const double at = rho(o), before = rho(o - 1), after = rho(o + 1);
+    if (at < before || at < after)
+      continue;
+    const double curvature = before - 2 * at + after;
+    best = std::max(best, curvature < 0 ? at - 0.125 * (before - after) * (before - after) / curvature : at);
+  }
+  return best >= kRepeatMatch;
 }
 
 template <typename Sample>
