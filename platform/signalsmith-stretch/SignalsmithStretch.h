@@ -15,6 +15,18 @@
 // block late (exactly, alone or over noise; over a sustained sound the lag that keeps that sound
 // matched is kept if it lies within a thirty-second of a block early to a sixteenth late).
 //
+// An onset is a sharp rise of the energy of the first difference: the newest interval must carry
+// far more than the intervals just before it, and more than any two consecutive intervals over
+// the whole range of lags. A waveform whose partials are in phase (a sawtooth, a pulse train, a
+// bass guitar's string) puts nearly all of that energy into one sharp edge per period; against
+// the intervals just before, every edge would look like an attack, and returning to real time at
+// each would undo the transposition. The same edge one period earlier lies within the range of
+// lags, so the edges of a steady or slowly changing sound are no onsets, while an attack over it
+// (a drum hit over a bass note) stands out above them. For the same reason a move must match not
+// only over the half block it cross-fades but, where the input repeats, over a stretch reaching
+// three blocks further back (a whole period of the lowest notes): a half block between two edges
+// of a long period matches many shifts that are no whole number of periods.
+//
 // Short analysis windows cannot resolve the partials of low or polyphonic sounds, which is why the
 // shifter corrects the drift in the time domain rather than by rotating phases per spectral peak.
 // With each partial's amplitude and phase held over the whole note, single notes from 31 Hz up keep
@@ -99,12 +111,14 @@ private:
   static constexpr int kLagRangeBlocks = 4;        // range of lags, in blocks
   static constexpr int kMaxReaders = 8;            // read positions alive at once (overlapping cross-fades)
   static constexpr Sample kMaxInput = Sample(1e9); // larger inputs are clipped so that no energy overflows
-  static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before
+  static constexpr double kOnsetRise = 10.0;       // energy of the newest interval against the ones before ...
+  static constexpr double kEdgeRise = 2.0;         // ... and against the most two intervals held over the lag range
   static constexpr double kLagCost = 0.02;         // correlation a candidate must gain per block of extra lag
   static constexpr double kSteadyMatch = 0.9;      // correlation a move back towards real time must reach
   static constexpr double kOnsetEarly = 1.0 / 32;  // of a block: how far earlier / later than real time an onset may
   static constexpr double kOnsetLate = 1.0 / 16;   // be read, to keep a sustained sound under it matched ...
   static constexpr double kOnsetGain = 0.25;       // ... if that leaves at most this fraction of the mismatch
+  static constexpr int kReachBlocks = 3;           // how much further back, in blocks, a move must match too
 
   struct Reader
   {
@@ -123,16 +137,23 @@ private:
     std::array<double, 4> intervalEnergy{};
     int energyIndex = 0;
     double energyMoment = 0; // sum of energy * (time - start of the interval) over the newest interval
-    int untilCheck = 0;      // samples until the next look for a move back towards real time
-    int checkSpacing = 0;    // grows while those looks find nothing
-    double lastMatch = 1;    // correlation of the last move that was not optional
-    double moveMatch = 1;    // correlation of the move just chosen (0 where none matched)
-    Sample fadeMatch = 1;    // the same, of the running cross-fade, from 0 to 1
+    // Running maximum of the energy of two consecutive intervals over the last mEdgeSpan checks: a queue of
+    // decreasing values (ring of mEdgeSpan + 1 entries), each with the check that made it.
+    std::vector<double> edgeEnergy;
+    std::vector<int64_t> edgeCheck;
+    int edgeHead = 0, edgeCount = 0;
+    int64_t checks = 0;   // checks made since reset
+    int untilCheck = 0;   // samples until the next look for a move back towards real time
+    int checkSpacing = 0; // grows while those looks find nothing
+    double lastMatch = 1; // correlation of the last move that was not optional
+    double moveMatch = 1; // correlation of the move just chosen (0 where none matched)
+    Sample fadeMatch = 1; // the same, of the running cross-fade, from 0 to 1
   };
 
   int mChannels = 0, mBlock = 0, mInterval = 0;
   int mCheckInterval = 0; // how often the read position is checked: the interval, at most a quarter block
   int mFadeLength = 0;    // cross-fade of a move, samples of output
+  int mEdgeSpan = 0;      // checks over which an edge that a steady waveform repeats is remembered
   int mInputSize = 0, mInputMask = 0;
   int64_t mTime = 0; // input samples taken since reset
   double mFactor = 1.0;
@@ -148,6 +169,10 @@ private:
   RealFft<Sample> mCorrelationFft;
   std::vector<Sample> mMatchWindow, mWindowSpectrumRe, mWindowSpectrumIm;
   std::vector<Sample> mBufferA, mBufferB, mSpectrumRe, mSpectrumIm, mSpectrumRe2, mSpectrumIm2;
+  // The same over a longer stretch that reaches mMatchReach samples further back: a whole period of a low note.
+  int mMatchReach = 0;
+  std::vector<Sample> mBufferC, mSpectrumRe3, mSpectrumIm3;
+  std::vector<double> mLongEnergy, mLongMatch;
 
   /** Contiguous input from time t: at least kHalfTaps samples before it and mInputSize - kHalfTaps after it. */
   const Sample* inputAt(const Channel& channel, int64_t t) const
@@ -172,6 +197,29 @@ private:
   double lagLimitHigh(double factor) const { return lagLimitLow(factor) + kLagRangeBlocks * mBlock; }
 
   void decide(Channel& channel, int64_t t);
+  /** The most energy two consecutive intervals held over the last mEdgeSpan checks (0 before any). */
+  static double heldEdgeEnergy(const Channel& channel)
+  {
+    return channel.edgeCount > 0 ? channel.edgeEnergy[static_cast<size_t>(channel.edgeHead)] : 0.0;
+  }
+  /** Takes the energy of the two newest intervals into the running maximum and forgets what is older than the span. */
+  void holdEdgeEnergy(Channel& channel, double energy) const
+  {
+    const int capacity = mEdgeSpan + 1;
+    const auto at = [&](int i) { return static_cast<size_t>((channel.edgeHead + i) % capacity); };
+    // Entries no larger than the newest can never be the maximum again.
+    while (channel.edgeCount > 0 && channel.edgeEnergy[at(channel.edgeCount - 1)] <= energy)
+      --channel.edgeCount;
+    channel.edgeEnergy[at(channel.edgeCount)] = energy;
+    channel.edgeCheck[at(channel.edgeCount)] = channel.checks;
+    ++channel.edgeCount;
+    ++channel.checks;
+    while (channel.edgeCheck[at(0)] < channel.checks - mEdgeSpan)
+    {
+      channel.edgeHead = static_cast<int>(at(1));
+      --channel.edgeCount;
+    }
+  }
   void keepLagInRange(Channel& channel, int64_t t);
   /** How a move is chosen: forced (the lag must change), optional (only to come nearer to real time), or at an onset
    *  (near the onset-aligned lag, leaving it only for a clearly better match). */
@@ -225,8 +273,10 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
   mCheckInterval = std::min(mInterval, block / 4);
   mFadeLength = block / 2;
 
-  // History: the newest block, plus the match span at the highest lag, plus the read-ahead of the largest factor.
-  const double span = mBlock + lagLimitHigh(kMaxFactor) + kMaxFactor * mFadeLength + 4 * kHalfTaps + 8;
+  // History: the newest block, plus the match span at the highest lag and its reach back, plus the read-ahead of the
+  // largest factor.
+  mMatchReach = kReachBlocks * block;
+  const double span = mBlock + lagLimitHigh(kMaxFactor) + mMatchReach + kMaxFactor * mFadeLength + 4 * kHalfTaps + 8;
   int size = 1;
   while (size < span)
     size *= 2;
@@ -234,9 +284,15 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
   mInputMask = size - 1;
 
   mRunBuffer.assign(static_cast<size_t>(kMaxReaders) * static_cast<size_t>(mCheckInterval), 0);
+  // The edge one period back must be remembered for the longest period a move can match, plus the newest interval.
+  mEdgeSpan = (kLagRangeBlocks * mBlock + mCheckInterval - 1) / mCheckInterval + 1;
   mChannelState.assign(static_cast<size_t>(nChannels), Channel{});
   for (Channel& channel : mChannelState)
+  {
     channel.input.assign(static_cast<size_t>(2 * size), 0);
+    channel.edgeEnergy.assign(static_cast<size_t>(mEdgeSpan + 1), 0);
+    channel.edgeCheck.assign(static_cast<size_t>(mEdgeSpan + 1), 0);
+  }
 
   // Raised-cosine cross-fade (equal gain: the waveforms it joins are matched).
   mFade.resize(static_cast<size_t>(mFadeLength + 1));
@@ -245,7 +301,7 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
 
   // Matching weights the fade's middle most: a mismatch costs in proportion to fadeIn * fadeOut.
   int correlationSize = block;
-  while (correlationSize < (kLagRangeBlocks + 1) * block + mFadeLength)
+  while (correlationSize < (kLagRangeBlocks + 1) * block + mFadeLength + mMatchReach)
     correlationSize *= 2;
   mCorrelationFft.setSize(correlationSize);
   mMatchWindow.assign(static_cast<size_t>(mFadeLength), 0);
@@ -260,7 +316,13 @@ void SignalsmithStretch<Sample>::configure(int nChannels, int blockSamples, int 
   mSpectrumIm2.assign(static_cast<size_t>(bins), 0);
   mWindowSpectrumRe.assign(static_cast<size_t>(bins), 0);
   mWindowSpectrumIm.assign(static_cast<size_t>(bins), 0);
-  std::copy(mMatchWindow.begin(), mMatchWindow.end(), mBufferA.begin());
+  mBufferC.assign(static_cast<size_t>(correlationSize), 0);
+  mSpectrumRe3.assign(static_cast<size_t>(bins), 0);
+  mSpectrumIm3.assign(static_cast<size_t>(bins), 0);
+  mLongEnergy.assign(static_cast<size_t>(kLagRangeBlocks * block + 1), 0);
+  mLongMatch.assign(static_cast<size_t>(kLagRangeBlocks * block + 1), 0);
+  // The span a move is matched in starts mMatchReach samples before the candidates' windows.
+  std::copy(mMatchWindow.begin(), mMatchWindow.end(), mBufferA.begin() + mMatchReach);
   mCorrelationFft.forward(mBufferA.data(), mWindowSpectrumRe.data(), mWindowSpectrumIm.data());
 
   mConfigured = true;
@@ -282,6 +344,8 @@ void SignalsmithStretch<Sample>::reset()
     channel.intervalEnergy = {};
     channel.energyIndex = 0;
     channel.energyMoment = 0;
+    channel.edgeHead = channel.edgeCount = 0;
+    channel.checks = 0;
     channel.untilCheck = channel.checkSpacing = 2 * mBlock;
     channel.lastMatch = channel.moveMatch = 1;
     channel.fadeMatch = 1;
@@ -410,7 +474,8 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
   const double headroom = std::min(0.25 * (high - low), std::max(4.0, 16 * std::fabs(drift)));
   const double lag = lagOf(channel, t);
 
-  // Onset: the newest interval carries far more energy than the block before it.
+  // Onset: the newest interval carries far more energy than the intervals just before it, and more than any two
+  // consecutive ones over the lag range (which hold the same edge one period back if the sound repeats).
   const size_t newest = static_cast<size_t>(channel.energyIndex);
   double before = 0;
   for (size_t i = 0; i < channel.intervalEnergy.size(); ++i)
@@ -418,9 +483,12 @@ void SignalsmithStretch<Sample>::decide(Channel& channel, int64_t t)
       before += channel.intervalEnergy[i];
   before /= static_cast<double>(channel.intervalEnergy.size() - 1);
   const double newestEnergy = channel.intervalEnergy[newest];
-  const bool onset = newestEnergy > kOnsetRise * before + 1e-20 * mCheckInterval;
+  const bool onset =
+    newestEnergy > kOnsetRise * before + 1e-20 * mCheckInterval && newestEnergy > kEdgeRise * heldEdgeEnergy(channel);
   const double onsetTime =
     static_cast<double>(t - mCheckInterval) + (newestEnergy > 0 ? channel.energyMoment / newestEnergy : 0.0);
+  const size_t previous = (newest + channel.intervalEnergy.size() - 1) % channel.intervalEnergy.size();
+  holdEdgeEnergy(channel, newestEnergy + channel.intervalEnergy[previous]);
   channel.energyIndex = (channel.energyIndex + 1) % static_cast<int>(channel.intervalEnergy.size());
   channel.intervalEnergy[static_cast<size_t>(channel.energyIndex)] = 0;
   channel.energyMoment = 0;
@@ -537,38 +605,66 @@ double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double
   if (highLag - lowLag < 2)
     return fallback;
   const int64_t referenceStart = t - mBlock - referenceLag;
-  const int64_t spanStart = t - mBlock - highLag; // the candidate at lag highLag - o starts at spanStart + o
-  const int spanLength = length + static_cast<int>(highLag - lowLag);
+  // The span reaches mMatchReach samples further back: the candidate at lag highLag - o starts at spanStart +
+  // mMatchReach + o, and its long stretch at spanStart + o.
+  const int reach = mMatchReach;
+  const int64_t spanStart = t - mBlock - highLag - reach;
+  const int spanLength = reach + length + static_cast<int>(highLag - lowLag);
   const int size = mCorrelationFft.size();
   std::fill(mBufferA.begin(), mBufferA.end(), Sample(0));
   std::fill(mBufferB.begin(), mBufferB.end(), Sample(0));
+  std::fill(mBufferC.begin(), mBufferC.end(), Sample(0));
   const Sample* reference = inputAt(channel, referenceStart);
   double referenceEnergy = 0;
   for (int n = 0; n < length; ++n)
   {
-    mBufferA[static_cast<size_t>(n)] = mMatchWindow[static_cast<size_t>(n)] * reference[n];
-    referenceEnergy += static_cast<double>(mBufferA[static_cast<size_t>(n)]) * reference[n];
+    mBufferA[static_cast<size_t>(reach + n)] = mMatchWindow[static_cast<size_t>(n)] * reference[n];
+    referenceEnergy += static_cast<double>(mBufferA[static_cast<size_t>(reach + n)]) * reference[n];
   }
   if (!(referenceEnergy > 1e-20))
     return forced ? std::min(high, std::max(low, preferred)) : lag;
+  const Sample* longReference = inputAt(channel, referenceStart - reach);
+  double longReferenceEnergy = 0;
+  for (int n = 0; n < reach + length; ++n)
+  {
+    mBufferC[static_cast<size_t>(n)] = longReference[n];
+    longReferenceEnergy += static_cast<double>(longReference[n]) * longReference[n];
+  }
   const Sample* span = inputAt(channel, spanStart);
   std::copy(span, span + spanLength, mBufferB.begin());
 
   const int bins = size / 2 + 1;
-  // Cross-correlation: conj(FFT(reference)) * FFT(span).
+  // Cross-correlations: conj(FFT(reference)) * FFT(span), for the windowed reference and for the long stretch.
   mCorrelationFft.forward(mBufferA.data(), mSpectrumRe.data(), mSpectrumIm.data());
   mCorrelationFft.forward(mBufferB.data(), mSpectrumRe2.data(), mSpectrumIm2.data());
+  mCorrelationFft.forward(mBufferC.data(), mSpectrumRe3.data(), mSpectrumIm3.data());
   for (int k = 0; k < bins; ++k)
   {
     const size_t i = static_cast<size_t>(k);
     const Sample ar = mSpectrumRe[i], ai = mSpectrumIm[i], br = mSpectrumRe2[i], bi = mSpectrumIm2[i];
     mSpectrumRe[i] = ar * br + ai * bi;
     mSpectrumIm[i] = ar * bi - ai * br;
+    const Sample cr = mSpectrumRe3[i], ci = mSpectrumIm3[i];
+    mSpectrumRe3[i] = cr * br + ci * bi;
+    mSpectrumIm3[i] = cr * bi - ci * br;
   }
   mCorrelationFft.inverse(mSpectrumRe.data(), mSpectrumIm.data(), mBufferA.data());
-  // Window-weighted energy of every candidate: conj(FFT(window)) * FFT(span^2).
+  mCorrelationFft.inverse(mSpectrumRe3.data(), mSpectrumIm3.data(), mBufferC.data());
+  // Energy of every candidate's long stretch (a running sum), then the window-weighted energy of its window:
+  // conj(FFT(window)) * FFT(span^2).
+  const int count = static_cast<int>(highLag - lowLag) + 1;
   for (int n = 0; n < spanLength; ++n)
     mBufferB[static_cast<size_t>(n)] *= mBufferB[static_cast<size_t>(n)];
+  double running = 0;
+  for (int n = 0; n < reach + length; ++n)
+    running += mBufferB[static_cast<size_t>(n)];
+  for (int o = 0; o < count; ++o)
+  {
+    mLongEnergy[static_cast<size_t>(o)] = running;
+    if (o + reach + length < spanLength)
+      running +=
+        static_cast<double>(mBufferB[static_cast<size_t>(o + reach + length)]) - mBufferB[static_cast<size_t>(o)];
+  }
   mCorrelationFft.forward(mBufferB.data(), mSpectrumRe2.data(), mSpectrumIm2.data());
   for (int k = 0; k < bins; ++k)
   {
@@ -581,7 +677,6 @@ double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double
 
   // rho(o) for the candidate lag highLag - o, into mBufferA. A candidate far quieter than the reference is no match
   // (and its energy is lost in rounding): its energy is floored at a hundredth of the reference's.
-  const int count = static_cast<int>(highLag - lowLag) + 1;
   const double scale = 1.0 / size;
   // An optional move looks for another place: the reference matches itself around the current lag, so that stretch
   // neither sets the best nor is a candidate; candidates no nearer to real time only set the best.
@@ -590,14 +685,20 @@ double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double
   const auto isNearer = [&](int o) {
     return move != Move::optional || std::fabs(static_cast<double>(highLag) - o + fraction) < std::fabs(lag) - 1;
   };
-  double best = -2;
+  double best = -2, bestLong = -2;
   for (int o = 0; o < count; ++o)
   {
     const double energy = std::max(0.01 * referenceEnergy, mBufferB[static_cast<size_t>(o)] * scale);
     const double rho = mBufferA[static_cast<size_t>(o)] * scale / std::sqrt(referenceEnergy * energy);
     mBufferA[static_cast<size_t>(o)] = static_cast<Sample>(rho);
+    const double longEnergy = std::max(0.01 * longReferenceEnergy, mLongEnergy[static_cast<size_t>(o)]);
+    mLongMatch[static_cast<size_t>(o)] =
+      mBufferC[static_cast<size_t>(o)] * scale / std::sqrt(std::max(longReferenceEnergy * longEnergy, 1e-40));
     if (!isSelf(o))
+    {
       best = std::max(best, rho);
+      bestLong = std::max(bestLong, mLongMatch[static_cast<size_t>(o)]);
+    }
   }
   // The mismatch a splice leaves grows with 1 - rho. Near-best: at most 10 % more mismatch than the best (plus a
   // little, for rounding). An optional move must also match well in absolute terms; an onset leaves its own lag
@@ -613,30 +714,45 @@ double SignalsmithStretch<Sample>::chooseLag(Channel& channel, int64_t t, double
     const int at = static_cast<int>(std::lround(std::min(static_cast<double>(count - 1), std::max(0.0, offset))));
     threshold = std::max(threshold, 1 - kOnsetGain * (1 - mBufferA[static_cast<size_t>(at)]));
   }
+  // The window covers only half a block: within a long period of a waveform whose partials are in phase (a pulse
+  // train, a sawtooth) it can miss the period's edge, and then it matches shifts that are no whole number of periods
+  // as well as the true period. Where the long stretch (a whole period of the lowest note) finds a clear match, a
+  // move that is not forced by an onset must keep nearly as much of it.
+  const double longThreshold = 1 - (2 * (1 - bestLong) + 0.01);
+  const auto keepsPeriod = [&](int o) {
+    if (move == Move::onset)
+      return true;
+    const double around = std::max({mLongMatch[static_cast<size_t>(o - 1)], mLongMatch[static_cast<size_t>(o)],
+                                    mLongMatch[static_cast<size_t>(o + 1)]});
+    return around >= longThreshold;
+  };
   // Among the true maxima above the threshold, the one that best trades match against distance from the preferred
   // lag: every block further away must buy kLagCost of correlation, so the wet voice does not wander far behind for
-  // sounds that nowhere repeat exactly.
+  // sounds that nowhere repeat exactly. A forced move that finds no maximum keeping the period takes the best over the
+  // window alone: it must move.
   int chosen = -1;
   double chosenLag = 0, chosenScore = 0;
-  for (int o = 1; o + 1 < count; ++o)
-  {
-    const double rho = mBufferA[static_cast<size_t>(o)];
-    const double before = mBufferA[static_cast<size_t>(o - 1)], after = mBufferA[static_cast<size_t>(o + 1)];
-    if (rho < threshold || before > rho || after >= rho || isSelf(o) || !isNearer(o))
-      continue;
-    double refined = o;
-    const double curvature = before - 2 * rho + after;
-    if (curvature < 0)
-      refined = o + std::max(-0.5, std::min(0.5, 0.5 * (before - after) / curvature));
-    const double candidate = std::min(high, std::max(low, static_cast<double>(highLag) - refined + fraction));
-    const double score = rho - kLagCost * std::fabs(candidate - preferred) / mBlock;
-    if (chosen < 0 || score > chosenScore)
+  for (int pass = 0; pass < (move == Move::forced ? 2 : 1) && chosen < 0; ++pass)
+    for (int o = 1; o + 1 < count; ++o)
     {
-      chosen = o;
-      chosenLag = candidate;
-      chosenScore = score;
+      const double rho = mBufferA[static_cast<size_t>(o)];
+      const double before = mBufferA[static_cast<size_t>(o - 1)], after = mBufferA[static_cast<size_t>(o + 1)];
+      if (rho < threshold || before > rho || after >= rho || isSelf(o) || !isNearer(o) ||
+          (pass == 0 && !keepsPeriod(o)))
+        continue;
+      double refined = o;
+      const double curvature = before - 2 * rho + after;
+      if (curvature < 0)
+        refined = o + std::max(-0.5, std::min(0.5, 0.5 * (before - after) / curvature));
+      const double candidate = std::min(high, std::max(low, static_cast<double>(highLag) - refined + fraction));
+      const double score = rho - kLagCost * std::fabs(candidate - preferred) / mBlock;
+      if (chosen < 0 || score > chosenScore)
+      {
+        chosen = o;
+        chosenLag = candidate;
+        chosenScore = score;
+      }
     }
-  }
   if (chosen < 0)
     return fallback;
   if (move != Move::optional)
