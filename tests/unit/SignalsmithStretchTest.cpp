@@ -402,10 +402,10 @@ std::vector<ToneForm> toneForms()
   }
   forms.push_back(piano);
   // Partials in phase: a sharp edge every period (a sawtooth's), which must not be taken for an onset each time.
-  ToneForm saw{"InPhaseSawtooth220Hz", {}, {}, {0, 1, 2}};
+  ToneForm saw{"InPhaseSawtooth55Hz", {}, {}, {0, 1, 2}};
   for (int k = 1; k <= 12; ++k)
   {
-    saw.hz.push_back(220.0 * k);
+    saw.hz.push_back(55.0 * k);
     saw.phase.push_back(0);
   }
   forms.push_back(saw);
