@@ -161,10 +161,9 @@ TEST(DetuneCarried, InPhaseTonesCarryTheRequestedShiftOnBothVoices)
           DetuneRig rig(fs, pitch);
           const kelvo_test::Signals<double> out = rig.Run(in);
           const auto from = static_cast<std::size_t>(0.3 * fs);
-          const std::string what = std::string(wave == Wave::sawtooth ? "sawtooth-" : "pulse-") +
-                                   std::to_string(static_cast<int>(f0 * 10)) + "dHz-" +
-                                   std::to_string(static_cast<int>(fs)) + "-pitch" +
-                                   std::to_string(static_cast<int>(pitch));
+          const std::string what =
+            std::string(wave == Wave::sawtooth ? "sawtooth-" : "pulse-") + std::to_string(static_cast<int>(f0 * 10)) +
+            "dHz-" + std::to_string(static_cast<int>(fs)) + "-pitch" + std::to_string(static_cast<int>(pitch));
           kelvo_test::SignalDump dump(fs, what);
           dump.Add("input", in);
           dump.Add("output", out);
