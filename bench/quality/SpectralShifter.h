@@ -69,9 +69,9 @@ public:
 private:
   struct Channel
   {
-    std::vector<Sample> input;       // ring of the newest frame
-    std::vector<Sample> output;      // overlap-add ring
-    std::vector<Sample> previousRe;  // previous frame's spectrum
+    std::vector<Sample> input;      // ring of the newest frame
+    std::vector<Sample> output;     // overlap-add ring
+    std::vector<Sample> previousRe; // previous frame's spectrum
     std::vector<Sample> previousIm;
     std::vector<double> regionPhase; // per bin: the rotation of the region that held it in the previous frame
   };
@@ -273,7 +273,9 @@ void SpectralShifter<Sample>::processFrame(Channel& channel)
   }
   if (peakCount > kMaxPeaks)
   {
-    const auto louder = [this](int a, int b) { return mPower[static_cast<size_t>(a)] > mPower[static_cast<size_t>(b)]; };
+    const auto louder = [this](int a, int b) {
+      return mPower[static_cast<size_t>(a)] > mPower[static_cast<size_t>(b)];
+    };
     std::nth_element(mPeaks.begin(), mPeaks.begin() + kMaxPeaks, mPeaks.begin() + peakCount, louder);
     peakCount = kMaxPeaks;
     std::sort(mPeaks.begin(), mPeaks.begin() + peakCount);
