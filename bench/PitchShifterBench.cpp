@@ -99,7 +99,7 @@ void registerAll()
                                    streamShifter(state, shifter, sampleRate);
                                  })
       ->Unit(benchmark::kMicrosecond);
-  for (int peer = 1; peer < 5; ++peer)
+  for (int peer = 1; peer < kShifterCount; ++peer)
   {
     auto shifters = allShifters();
     const std::string name = shifters[static_cast<size_t>(peer)]->name();

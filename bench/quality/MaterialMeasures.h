@@ -459,6 +459,121 @@ inline double percentile(std::vector<double> v, double p)
   return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
 }
 
+struct LagWanderResult
+{
+  double medianMs = 0, lowMs = 0, highMs = 0; // lag beyond the nominal latency: median, 10th and 90th percentile
+  double mostMs = 0;                          // the largest deviation from the nominal latency, either way
+  int windows = 0;                            // stretches whose timing could be measured
+};
+
+/** How far the output's timing wanders from its nominal latency (the click's), measured on what makes timing
+ *  audible: the rises of energy. Energies in four bands (50-200, 200-800, 800-3200 and 3200-12800 Hz, the output's
+ *  edges moved by the ratio; fourth-order Butterworth) are summed over 0.5 ms and smoothed over 1 ms; a band's rise at
+ *  each moment is the growth of the logarithm of its energy over the 2 ms before (negative growth counts as none; the
+ *  energy is floored at 30 dB under the band's mean, so that the noise floor does not count). For each stretch of
+ *  200 ms (every 100 ms) in which some band within 40 dB of the loudest rises by at least 4.3 dB in 2 ms, the output's
+ *  lag is the one from -50 to +50 ms around the nominal latency that maximises the normalised correlation of the rises,
+ *  all bands together, refined by a parabola; it counts only if that correlation is at least 0.5 and no lag more than
+ *  2.5 ms away reaches 80 % of it (an onset repeated within the range, such as a strum's strings, is ambiguous).
+ *  Stretches without a clear rise (steady sound, whose timing cannot be heard) are left out. */
+inline LagWanderResult lagWander(const std::vector<float>& x, const std::vector<float>& y, double ratio, double rate,
+                                 long from, long to, long nominalLag)
+{
+  LagWanderResult result;
+  const int sub = static_cast<int>(std::lround(rate / 2000));
+  const int count = static_cast<int>((to - from) / sub);
+  const int window = 400, hop = 200, range = 100, span = 4, near = 5;
+  if (count < window + 2 * range + 2)
+    return result;
+  std::vector<std::pair<double, double>> edges{{50, 200}, {200, 800}, {800, 3200}, {3200, 12800}}, moved;
+  for (const auto& e : edges)
+    moved.push_back({e.first * ratio, e.second * ratio});
+  const size_t bands = edges.size();
+  // Rises of the smoothed log energy; and each band's mean energy, for choosing the bands.
+  auto rises = [&](std::vector<std::vector<double>> energies, std::vector<double>& means) {
+    means.assign(bands, 0.0);
+    for (size_t b = 0; b < bands; ++b)
+    {
+      auto& e = energies[b];
+      for (size_t i = e.size() - 1; i > 0; --i)
+        e[i] = 0.5 * (e[i] + e[i - 1]);
+      for (double v : e)
+        means[b] += v / static_cast<double>(e.size());
+      const double floor = 1e-3 * means[b] + 1e-30;
+      std::vector<double> rise(e.size(), 0.0);
+      for (size_t i = span; i < e.size(); ++i)
+        rise[i] = std::max(0.0, std::log(e[i] + floor) - std::log(e[i - span] + floor));
+      e.swap(rise);
+    }
+    return energies;
+  };
+  std::vector<double> inputMeans, outputMeans;
+  const auto input = rises(bandEnergies(x, edges, rate, from, count, sub), inputMeans);
+  // The output from `range` stretches before the nominal alignment, so that index i + range + d is lag d.
+  const auto output =
+    rises(bandEnergies(y, moved, rate, from + nominalLag - static_cast<long>(range) * sub, count + 2 * range, sub),
+          outputMeans);
+  const double loudest = *std::max_element(inputMeans.begin(), inputMeans.end());
+  std::vector<size_t> used;
+  for (size_t b = 0; b < bands; ++b)
+    if (inputMeans[b] > 1e-4 * loudest && inputMeans[b] > 0)
+      used.push_back(b);
+  // Prefix sums of the output's squared rises, for each shifted stretch's energy.
+  std::vector<double> squares(output[0].size() + 1, 0.0);
+  for (size_t i = 0; i < output[0].size(); ++i)
+  {
+    double sum = 0;
+    for (size_t b : used)
+      sum += output[b][i] * output[b][i];
+    squares[i + 1] = squares[i] + sum;
+  }
+  std::vector<double> lags, scores(static_cast<size_t>(2 * range + 1));
+  for (int start = 0; start + window <= count; start += hop)
+  {
+    double inputEnergy = 0, largest = 0;
+    for (size_t b : used)
+      for (int i = 0; i < window; ++i)
+      {
+        const double v = input[b][static_cast<size_t>(start + i)];
+        inputEnergy += v * v;
+        largest = std::max(largest, v);
+      }
+    if (largest < 1.0) // 4.3 dB in 2 ms
+      continue;
+    for (int d = -range; d <= range; ++d)
+    {
+      const size_t first = static_cast<size_t>(start + range + d);
+      double cross = 0;
+      for (size_t b : used)
+        for (int i = 0; i < window; ++i)
+          cross += input[b][static_cast<size_t>(start + i)] * output[b][first + static_cast<size_t>(i)];
+      const double outputEnergy = squares[first + static_cast<size_t>(window)] - squares[first];
+      scores[static_cast<size_t>(d + range)] = cross / std::sqrt(std::max(inputEnergy * outputEnergy, 1e-30));
+    }
+    const size_t best = static_cast<size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+    double rival = 0;
+    for (size_t d = 0; d < scores.size(); ++d)
+      if (d + near < best || d > best + near)
+        rival = std::max(rival, scores[d]);
+    if (scores[best] < 0.5 || rival > 0.8 * scores[best] || best == 0 || best + 1 == scores.size())
+      continue;
+    const double before = scores[best - 1], at = scores[best], after = scores[best + 1];
+    const double curvature = before - 2 * at + after;
+    const double refined = static_cast<double>(best) +
+                           (curvature < 0 ? std::max(-0.5, std::min(0.5, 0.5 * (before - after) / curvature)) : 0);
+    lags.push_back((refined - range) * sub / rate * 1000);
+  }
+  result.windows = static_cast<int>(lags.size());
+  if (lags.empty())
+    return result;
+  result.medianMs = percentile(lags, 0.5);
+  result.lowMs = percentile(lags, 0.1);
+  result.highMs = percentile(lags, 0.9);
+  for (double lag : lags)
+    result.mostMs = std::max(result.mostMs, std::fabs(lag));
+  return result;
+}
+
 /** Onsets of drum hits. Both signals are high-passed at 2 kHz (fourth-order Butterworth) and squared and smoothed over
  *  0.5 ms (moving average). For each hit (time from the MIDI file), the input's envelope peak is found from 5 ms before
  *  to 40 ms after the hit, the output's from 20 ms before to 60 ms after the same moment moved by the nominal latency;

@@ -48,6 +48,7 @@ struct MaterialCase
   double achievedCents = 0;        // the transposition the output carries (achievedShiftCents)
   bool hasLag = false;             // the shifter told how far its output lagged behind its latency:
   double lagMean = 0, lagMost = 0; // samples
+  LagWanderResult wander;
   bool done = false;
 };
 
@@ -129,6 +130,7 @@ inline MaterialCase measureMaterialCase(const MaterialInput& input, const std::v
   result.spectral = alignedSpectralSar(input.audio, output, ratio, from, to, nominalLag);
   result.modulation = addedModulation(input.audio, output, ratio, rate, from, to, result.spectral.lag);
   result.bursts = highFrequencyBursts(input.audio, output, ratio, rate, from, to, result.spectral.lag);
+  result.wander = lagWander(input.audio, output, ratio, rate, from, to, nominalLag);
   if (!input.hits.empty())
     result.onsets = drumOnsets(input.audio, output, input.hits, rate, nominalLag);
   result.achievedCents = achievedShiftCents(input.audio, output, rate, from, to, result.spectral.lag);
@@ -180,8 +182,9 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
 
   report.csv("shifter,material,cents,spectral_sar_db,lag_samples,mod_2_4_db,mod_4_8_db,mod_8_16_db,mod_16_40_db,"
              "hf_bursts,hf_worst_excess_db,onset_median_ms,onset_spread_ms,pre_echo_median_db,pre_echo_max_db,"
-             "rise_median_ms,hits,achieved_cents,wet_lag_mean_samples,wet_lag_most_samples");
-  std::vector<std::vector<std::string>> sarRows, modulationRows, burstRows, drumRows, achievedRows, lagRows;
+             "rise_median_ms,hits,achieved_cents,wet_lag_mean_samples,wet_lag_most_samples,lag_median_ms,lag_p10_ms,"
+             "lag_p90_ms,lag_most_ms,lag_windows");
+  std::vector<std::vector<std::string>> sarRows, modulationRows, burstRows, drumRows, achievedRows, lagRows, wanderRows;
   const char* drumMeasures[] = {"onset lag, median (range over the shifts)", "onset spread, 10th to 90th percentile",
                                 "pre-echo against the input, median over hits", "pre-echo against the input, worst hit",
                                 "rise time (10-90 %) against the input, median"};
@@ -191,9 +194,11 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
   for (size_t m = 0; m < material.size(); ++m)
   {
     std::vector<std::string> sarRow{material[m].name}, modulationRow{material[m].name}, burstRow{material[m].name},
-      achievedRow{material[m].name};
+      achievedRow{material[m].name}, wanderRow{material[m].name};
     for (int s = 0; s < columns; ++s)
     {
+      double wanderSpread = 0, wanderMost = 0, wanderLow = 1e9, wanderHigh = -1e9;
+      int wanderWindows = 1 << 30;
       double sar = 1e9, spreadWorst = 0, preMedian = -300, preMax = -300, rise = -1e9, lagLow = 1e9, lagHigh = -1e9;
       std::array<double, kModulationBandCount> modulation;
       modulation.fill(-300);
@@ -211,12 +216,14 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
           continue;
         any = true;
         report.csv(
-          format("\"%s\",\"%s\",%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d,%+.2f,%s,%s",
+          format("\"%s\",\"%s\",%+g,%.2f,%ld,%.1f,%.1f,%.1f,%.1f,%d,%.1f,%.3f,%.3f,%.1f,%.1f,%.3f,%d,%+.2f,%s,%s,%.2f,"
+                 "%.2f,%.2f,%.2f,%d",
                  columnName(s).c_str(), material[m].name.c_str(), context.shiftsCents[c], k.spectral.sarDb,
                  k.spectral.lag, k.modulation[0], k.modulation[1], k.modulation[2], k.modulation[3], k.bursts.bursts,
                  k.bursts.worstExcessDb, k.onsets.medianLagMs, k.onsets.spreadMs, k.onsets.preEchoMedianDb,
                  k.onsets.preEchoMaxDb, k.onsets.riseMedianMs, k.onsets.hits, k.achievedCents,
-                 k.hasLag ? format("%.1f", k.lagMean).c_str() : "", k.hasLag ? format("%.1f", k.lagMost).c_str() : ""));
+                 k.hasLag ? format("%.1f", k.lagMean).c_str() : "", k.hasLag ? format("%.1f", k.lagMost).c_str() : "",
+                 k.wander.medianMs, k.wander.lowMs, k.wander.highMs, k.wander.mostMs, k.wander.windows));
         const double deviation = std::fabs(k.achievedCents - context.shiftsCents[c]);
         for (size_t p = 0; p < kPitchCount; ++p)
           if (std::fabs(std::fabs(context.shiftsCents[c]) - kPitches[p]) < 1e-9)
@@ -228,6 +235,11 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
           hasLag = true;
         }
         sar = std::min(sar, k.spectral.sarDb);
+        wanderSpread = std::max(wanderSpread, k.wander.highMs - k.wander.lowMs);
+        wanderMost = std::max(wanderMost, k.wander.mostMs);
+        wanderLow = std::min(wanderLow, k.wander.medianMs);
+        wanderHigh = std::max(wanderHigh, k.wander.medianMs);
+        wanderWindows = std::min(wanderWindows, k.wander.windows);
         for (int b = 0; b < kModulationBandCount; ++b)
           modulation[static_cast<size_t>(b)] =
             std::max(modulation[static_cast<size_t>(b)], k.modulation[static_cast<size_t>(b)]);
@@ -246,6 +258,7 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
         sarRow.push_back("-");
         modulationRow.push_back("-");
         burstRow.push_back("-");
+        wanderRow.push_back("-");
         if (!material[m].hits.empty())
           for (auto& row : drums)
             row.push_back("-");
@@ -262,6 +275,8 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
       modulationRow.push_back(
         format("%.0f / %.0f / %.0f / %.0f", modulation[0], modulation[1], modulation[2], modulation[3]));
       burstRow.push_back(format("%d (%+.1f dB)", bursts, excess));
+      wanderRow.push_back(format("%.2f ms (%.1f ms); median %+.2f to %+.2f ms; %d", wanderSpread, wanderMost, wanderLow,
+                                 wanderHigh, wanderWindows));
       if (!material[m].hits.empty())
       {
         drums[0].push_back(format("%.2f to %.2f ms", lagLow, lagHigh));
@@ -275,6 +290,7 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
     achievedRows.push_back(achievedRow);
     modulationRows.push_back(modulationRow);
     burstRows.push_back(burstRow);
+    wanderRows.push_back(wanderRow);
   }
   report.table("#### Real material at 48 kHz: spectral signal-to-artifact ratio (worst over the shifts)", header,
                sarRows);
@@ -286,6 +302,10 @@ inline void measureMaterial(Report& report, const MaterialContext& context)
   report.table(
     "#### Real material: added amplitude modulation in dB, 2-4 / 4-8 / 8-16 / 16-40 Hz (worst over the shifts)", header,
     modulationRows);
+  report.table(
+    "#### Lag of the wet voice beyond its click latency, from band envelopes: 10th to 90th percentile spread "
+    "(largest deviation); median (range over the shifts); stretches measured (fewest over the shifts)",
+    header, wanderRows);
   header[0] = "drum groove (2 kHz high-passed onsets)";
   report.table("#### Drum hits (worst over the shifts)", header, drums);
   header[0] = "material";

@@ -390,6 +390,18 @@ void checkMaterialMeasures(Report& report)
   const auto aligned = alignedSpectralSar(hitsIn, hitsOut, 1.0, from, to, 200);
   add("spectral ratio: the noise hits delayed by 480 samples, unshifted, searched from 200", "lag 480, high",
       format("%.1f dB, lag %ld", aligned.sarDb, aligned.lag));
+  auto wander = lagWander(hitsIn, hitsOut, 1.0, rate, from, to, 480);
+  add("lag wander: the noise hits delayed by 480 samples, nominal 480", "0 ms everywhere",
+      format("spread %.2f ms (most %.2f ms), median %+.2f ms, %d stretches", wander.highMs - wander.lowMs,
+             wander.mostMs, wander.medianMs, wander.windows));
+  // The same with every hit from 4 s on a further 240 samples (5 ms) late.
+  std::vector<float> stepped(hitsIn.size(), 0.0f);
+  for (size_t i = 0; i + 720 < hitsIn.size(); ++i)
+    stepped[i + (i >= static_cast<size_t>(3.9 * rate) ? 720 : 480)] = hitsIn[i];
+  wander = lagWander(hitsIn, stepped, 1.0, rate, from, to, 480);
+  add("lag wander: the hits 5 ms later from 4 s on, nominal 480", "spread 5 ms, most 5 ms",
+      format("spread %.2f ms (most %.2f ms), median %+.2f ms, %d stretches", wander.highMs - wander.lowMs,
+             wander.mostMs, wander.medianMs, wander.windows));
   std::vector<float> burst = hitsOut;
   for (int i = 0; i < 200; ++i)
     burst[static_cast<size_t>(3.1 * rate) + static_cast<size_t>(i)] += 0.1f * static_cast<float>(i % 2 ? 1 : -1);

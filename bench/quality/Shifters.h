@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include "SignalsmithStretch.h"
+#include "SpectralShifter.h"
 
 namespace kelvo {
 namespace quality {
@@ -83,6 +85,103 @@ private:
   int mBlockSize = 0;
   long mSettle = 0, mSamples = 0, mLagCount = 0;
   double mLagSum = 0, mLagMost = 0;
+};
+
+/** Frames of the spectral path per block: half-block hops measured within 1.5 dB of quarter-block ones on the steady
+ *  tones, at half the cost. */
+constexpr int kSpectralHopDivisor = 2;
+
+/** The spectral peak shifter, same latency as ours: measured beside it as an alternative. */
+class SpectralPathShifter : public StreamingShifter
+{
+public:
+  explicit SpectralPathShifter(bool model) : mModel(model) {}
+  std::string name() const override
+  {
+    return mModel ? "KELVO spectral path, sinusoid model (experiment)"
+                  : "KELVO spectral path, peak regions (experiment)";
+  }
+  double requestedRatio() const override { return mShifter.transposeFactor(); }
+  void prepare(double sampleRate, int channels, int blockSize, double cents) override
+  {
+    mBlockSize = blockSize;
+    mShifter.configure(channels, pluginBlock(sampleRate), kSpectralHopDivisor);
+    mShifter.setModel(mModel);
+    mShifter.setTransposeSemitones(static_cast<float>(cents / 100));
+  }
+  void processBlock(const float* const* in, float* const* out) override { mShifter.process(in, out, mBlockSize); }
+
+private:
+  signalsmith::stretch::SpectralShifter<float> mShifter;
+  bool mModel;
+  int mBlockSize = 0;
+};
+
+/** Both of ours side by side, each channel heard through one of them: the spectral path (sinusoid model) while the
+ *  splicer's forced moves match poorly (below kEnter: chords, inharmonic tones), the splicer again once they have
+ *  matched well (above kLeave) for a second; an equal-power cross-fade of one block between them (their phases are unrelated). */
+class HybridShifter : public StreamingShifter
+{
+public:
+  std::string name() const override { return "KELVO hybrid, splicer and spectral path (experiment)"; }
+  double requestedRatio() const override { return static_cast<double>(mSplicer.transposeFactor()); }
+  void prepare(double sampleRate, int channels, int blockSize, double cents) override
+  {
+    mBlockSize = blockSize;
+    const int block = pluginBlock(sampleRate);
+    mSplicer.configure(channels, block, block / 4);
+    mSplicer.setTransposeSemitones(static_cast<float>(cents / 100));
+    mSpectral.configure(channels, block, kSpectralHopDivisor);
+    mSpectral.setTransposeSemitones(static_cast<float>(cents / 100));
+    mSpliced.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(blockSize)));
+    mShifted = mSpliced;
+    mWeight.assign(static_cast<size_t>(channels), 0.0);
+    mSpectralOn.assign(static_cast<size_t>(channels), false);
+    mWellMatched.assign(static_cast<size_t>(channels), 0);
+    mHoldSamples = static_cast<int>(sampleRate);
+  }
+  void processBlock(const float* const* in, float* const* out) override
+  {
+    std::vector<float*> a, b;
+    for (size_t c = 0; c < mSpliced.size(); ++c)
+    {
+      a.push_back(mSpliced[c].data());
+      b.push_back(mShifted[c].data());
+    }
+    mSplicer.process(in, mBlockSize, a.data(), mBlockSize);
+    mSpectral.process(in, b.data(), mBlockSize);
+    for (size_t c = 0; c < mSpliced.size(); ++c)
+    {
+      const double match = mSplicer.lastMoveMatch(static_cast<int>(c));
+      if (match < kEnter)
+      {
+        mSpectralOn[c] = true;
+        mWellMatched[c] = 0;
+      }
+      else if (match > kLeave && (mWellMatched[c] += mBlockSize) > mHoldSamples)
+        mSpectralOn[c] = false;
+      const double step = 1.0 / mBlockSize;
+      for (int i = 0; i < mBlockSize; ++i)
+      {
+        double& w = mWeight[c];
+        w = mSpectralOn[c] ? std::min(1.0, w + step) : std::max(0.0, w - step);
+        const double g = std::sin(0.5 * M_PI * w), h = std::cos(0.5 * M_PI * w);
+        out[c][i] =
+          static_cast<float>(h * mSpliced[c][static_cast<size_t>(i)] + g * mShifted[c][static_cast<size_t>(i)]);
+      }
+    }
+  }
+
+private:
+  static constexpr double kEnter = 0.998, kLeave = 0.9995;
+  signalsmith::stretch::SignalsmithStretch<float> mSplicer;
+  signalsmith::stretch::SpectralShifter<float> mSpectral;
+  std::vector<std::vector<float>> mSpliced, mShifted;
+  std::vector<double> mWeight;
+  std::vector<bool> mSpectralOn;
+  std::vector<int> mWellMatched; // samples since the splicer's moves last matched poorly
+  int mHoldSamples = 0;          // how long they must match well before the splicer is heard again
+  int mBlockSize = 0;
 };
 
 /** Output FIFO shared by the peers: output starts once the priming blocks are queued, then one block per call. */
@@ -245,10 +344,54 @@ private:
   std::vector<float> mInterleaved;
 };
 
-constexpr int kShifterCount = 5;
+constexpr int kShifterCount = 8;
 
-/** A fresh shifter: 0 ours, then Rubber Band R3 short window, R3, R2, and SoundTouch. */
+/** Stands in for a shifter left out by KELVO_BENCH_SHIFTERS (a list of indices, for quick runs): its name, silence. */
+class SkippedShifter : public StreamingShifter
+{
+public:
+  SkippedShifter(std::string name, double ratioCents) : mName(std::move(name)), mCents(ratioCents) {}
+  std::string name() const override { return mName + " (skipped)"; }
+  double requestedRatio() const override { return std::pow(2.0, mCents / 1200); }
+  void prepare(double, int channels, int blockSize, double cents) override
+  {
+    mChannels = channels;
+    mBlockSize = blockSize;
+    mCents = cents;
+  }
+  void processBlock(const float* const*, float* const* out) override
+  {
+    for (int c = 0; c < mChannels; ++c)
+      std::fill(out[c], out[c] + mBlockSize, 0.0f);
+  }
+
+private:
+  std::string mName;
+  double mCents = 0;
+  int mChannels = 0, mBlockSize = 0;
+};
+
+inline bool shifterEnabled(int index)
+{
+  const char* list = std::getenv("KELVO_BENCH_SHIFTERS");
+  if (!list || !*list)
+    return true;
+  const std::string text = std::string(",") + list + ",";
+  return text.find("," + std::to_string(index) + ",") != std::string::npos;
+}
+
+inline std::unique_ptr<StreamingShifter> makeEnabledShifter(int index);
+
 inline std::unique_ptr<StreamingShifter> makeShifter(int index)
+{
+  auto shifter = makeEnabledShifter(index);
+  if (shifterEnabled(index))
+    return shifter;
+  return std::make_unique<SkippedShifter>(shifter->name(), 0);
+}
+
+/** A fresh shifter: 0 ours, then Rubber Band R3 short window, R3, R2, SoundTouch, and our spectral path (sinusoid model, then peak regions alone). */
+inline std::unique_ptr<StreamingShifter> makeEnabledShifter(int index)
 {
   switch (index)
   {
@@ -260,8 +403,14 @@ inline std::unique_ptr<StreamingShifter> makeShifter(int index)
       return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::finer);
     case 3:
       return std::make_unique<RubberBandShifter>(RubberBandShifter::Engine::faster);
-    default:
+    case 4:
       return std::make_unique<SoundTouchShifter>();
+    case 5:
+      return std::make_unique<SpectralPathShifter>(true);
+    case 6:
+      return std::make_unique<SpectralPathShifter>(false);
+    default:
+      return std::make_unique<HybridShifter>();
   }
 }
 

@@ -96,6 +96,14 @@ struct SignalsmithStretch
       return 0;
     return lagOf(mChannelState[static_cast<size_t>(channel)], mTime);
   }
+  /** Normalised correlation (up to 1) of the last move a channel had to make: near 1 where the sound repeats exactly
+   *  within the lags searched (single notes), lower where it does not (chords, inharmonic tones). */
+  double lastMoveMatch(int channel) const
+  {
+    if (channel < 0 || channel >= mChannels)
+      return 1;
+    return mChannelState[static_cast<size_t>(channel)].lastMatch;
+  }
   int inputLatency() const { return mBlock / 2; }
   int outputLatency() const { return mBlock - mBlock / 2; }
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SignalsmithStretch.h"
@@ -381,6 +382,85 @@ INSTANTIATE_TEST_SUITE_P(RatesAndShifts, SignalsmithStretchBass, ::testing::Valu
                                   std::to_string(static_cast<int>(std::fabs(c.cents))) + "Cents";
                          });
 
+// ---- every partial of chords, inharmonic tones and in-phase tones at the requested pitch ----
+
+struct ToneForm
+{
+  const char* name;
+  std::vector<double> hz;    // partials
+  std::vector<double> phase; // their starting phases
+  std::vector<size_t> check; // the partials measured: far enough from every other for one to be fitted alone
+};
+
+std::vector<ToneForm> toneForms()
+{
+  std::vector<ToneForm> forms;
+  ToneForm chord{"TriadA3CSharp4E4", {}, {}, {0, 8, 16}};
+  for (double root : {220.0, 220 * std::pow(2.0, 4.0 / 12), 220 * std::pow(2.0, 7.0 / 12)})
+    for (int k = 1; k <= 8; ++k)
+    {
+      chord.hz.push_back(root * k);
+      chord.phase.push_back(0.7 * k * k + root);
+    }
+  forms.push_back(chord);
+  ToneForm piano{"InharmonicPianoLike110Hz", {}, {}, {0, 1, 4}};
+  for (int k = 1; k <= 20; ++k)
+  {
+    piano.hz.push_back(110.0 * k * std::sqrt(1 + 0.0004 * k * k));
+    piano.phase.push_back(0.7 * k * k);
+  }
+  forms.push_back(piano);
+  // Partials in phase: a sharp edge every period (a sawtooth's), which must not be taken for an onset each time.
+  ToneForm saw{"InPhaseSawtooth55Hz", {}, {}, {0, 1, 2}};
+  for (int k = 1; k <= 12; ++k)
+  {
+    saw.hz.push_back(55.0 * k);
+    saw.phase.push_back(0);
+  }
+  forms.push_back(saw);
+  return forms;
+}
+
+class SignalsmithStretchToneForm : public ::testing::TestWithParam<std::tuple<size_t, double>>
+{};
+
+TEST_P(SignalsmithStretchToneForm, EveryPartialComesOutAtTheRequestedPitch)
+{
+  const ToneForm form = toneForms()[std::get<0>(GetParam())];
+  const double shift = std::get<1>(GetParam());
+  const int length = static_cast<int>(3 * kSampleRate);
+  std::vector<float> input(static_cast<size_t>(length), 0.0f);
+  for (size_t k = 0; k < form.hz.size(); ++k)
+  {
+    const std::vector<float> partial =
+      sine(form.hz[k], 0.3 / static_cast<double>(k % 8 + 1) / 3, length, form.phase[k]);
+    for (size_t i = 0; i < input.size(); ++i)
+      input[i] += partial[i];
+  }
+  Shifter shifter;
+  shifter.configure(1, 512, 128);
+  shifter.setTransposeSemitones(static_cast<float>(shift / 100));
+  const std::vector<float> output = run(shifter, {input})[0];
+  const double ratio = static_cast<double>(shifter.transposeFactor());
+  // An unshifted partial reads the whole shift (5 cents or more) off; a shifted one a small fraction of a cent.
+  for (size_t k : form.check)
+  {
+    const double expected = form.hz[k] * ratio;
+    const SineFit fit = fitSine(output, static_cast<int>(kSampleRate), static_cast<int>(2 * kSampleRate), expected);
+    EXPECT_NEAR(cents(fit.hz / expected), 0.0, 0.5) << form.name << ", partial at " << form.hz[k] << " Hz";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsAndShifts, SignalsmithStretchToneForm,
+                         ::testing::Combine(::testing::Values(size_t{0}, size_t{1}, size_t{2}),
+                                            ::testing::Values(5.0, -25.0)),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, double>>& param) {
+                           const double shift = std::get<1>(param.param);
+                           return std::string(toneForms()[std::get<0>(param.param)].name) +
+                                  (shift < 0 ? "Down" : "Up") + std::to_string(static_cast<int>(std::fabs(shift))) +
+                                  "Cents";
+                         });
+
 // ---- timing of an onset ----
 
 TEST(SignalsmithStretch, ClickLeavesExactlyOneBlockLaterWithoutPreEcho)
@@ -565,6 +645,36 @@ TEST(SignalsmithStretch, TranspositionChangeLeavesNoClickOrDip)
       peak = std::max(peak, std::fabs(output[static_cast<size_t>(i)]));
     EXPECT_NEAR(20 * std::log10(peak / amplitude), 0.0, 0.1) << "at sample " << start;
   }
+}
+
+TEST(SignalsmithStretch, NewTranspositionAppliesFromTheNextBlock)
+{
+  // A sine through blocks of 512 at 0 cents, then at +25 cents from one call on: the output of the very next call
+  // (one block of latency after the sample it starts with) already runs at the new pitch, without a gap.
+  const double hz = 1000, amplitude = 0.5;
+  const int block = 512, change = 40, length = 60 * block;
+  const std::vector<float> input = sine(hz, amplitude, length);
+  Shifter shifter;
+  shifter.configure(1, block, block / 4);
+  shifter.setTransposeSemitones(0);
+  std::vector<float> output(static_cast<size_t>(length));
+  for (int b = 0; b < length / block; ++b)
+  {
+    if (b == change)
+      shifter.setTransposeSemitones(0.25f);
+    const float* in = input.data() + b * block;
+    float* out = output.data() + b * block;
+    shifter.process(&in, block, &out, block);
+  }
+  const double before = hz, after = hz * static_cast<double>(shifter.transposeFactor());
+  // The block before the change: the input exactly one block later; the two blocks after it: the new pitch, at the
+  // input's level. (A reset would leave a block of silence; a late factor, the old pitch.)
+  for (int i = (change - 1) * block; i < change * block; ++i)
+    ASSERT_NEAR(output[static_cast<size_t>(i)], input[static_cast<size_t>(i - block)], 1e-4f) << "sample " << i;
+  const SineFit next = fitSine(output, change * block, 2 * block, after);
+  EXPECT_NEAR(cents(next.hz / after), 0.0, 1.0);
+  EXPECT_GT(std::fabs(cents(next.hz / before)), 20.0);
+  EXPECT_NEAR(20 * std::log10(next.amplitude / amplitude), 0.0, 0.2);
 }
 
 // ---- non-finite input ----
