@@ -51,8 +51,10 @@ public:
 
   /** The signal chain. Audio thread; allocates nothing, takes no lock. */
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-  /** Set-up for the current sample rate; processing is stopped while it runs. */
+  /** Set-up for the current sample rate; processing is stopped while it runs. At the rate the engine is already set
+   *  up for (a host stopping or starting processing) it only silences the engine: no allocation, nothing derived. */
   void OnReset() override;
+  /** Activation runs the reset; deactivation does nothing. */
   void OnActivate(bool active) override;
 
   /** Derives everything that depends on the sample rate and silences the engine. May allocate. */
@@ -79,8 +81,8 @@ private:
   // audio thread takes mDirty and re-derives, from the atomics, the filter coefficients, the pitch
   // shifters' transposition, both delay targets and the mix and trim gains into its own copies (mAudio),
   // so a change takes effect at the latest with the next block, and with the same block when the handler
-  // ran on the audio thread just before it. Calc runs with processing stopped; it writes the audio
-  // thread's state directly and marks every parameter dirty.
+  // ran on the audio thread just before it. Calc and Silence run with processing stopped; they write the
+  // audio thread's state directly and mark every parameter dirty.
 
   struct AudioSettings
   {
@@ -115,6 +117,10 @@ private:
    *  (LayoutFunc). Nothing of the editor is created until the host opens it. */
   void InstallEditor();
 #endif
+  /** Returns the engine to the state of a fresh set-up at its rate: every buffer, delay line, shifter history,
+   *  filter history and the compensation cleared, the internal block started again, the delays at their targets
+   *  and every parameter marked dirty. Allocates nothing. */
+  void Silence();
   void ApplyPendingChanges();
   /** Filter coefficients from the stored corners; set-up or audio thread only. */
   void SetLowCutCoefficients(float sampleRate);
@@ -126,6 +132,7 @@ private:
   float mOutSampleL = 0.f;
   float mOutSampleR = 0.f;
   std::atomic<float> mFs{44100.f};
+  float mPreparedFs = 0.f; // the rate Calc last sized the engine for; 0 before the first set-up
   std::atomic<float> mTrimDB{0.f};
   std::atomic<float> mTrimGain{1.f};
   std::atomic<float> mMixPercent{30.f};
