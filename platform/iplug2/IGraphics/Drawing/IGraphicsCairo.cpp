@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
@@ -137,6 +139,69 @@ cairo_font_face_t* MakeFontFace(FontFaceData* pData)
   }
   return pFace;
 }
+
+// Cairo keeps the scaled fonts that nobody references any more in a process-wide cache of 256, and each keeps its
+// font face (with the FreeType face and the font's bytes) alive. A face made anew whenever an editor opens would
+// pile up there until that cache is full. So each font source (a file, or the bytes of a font in memory) gets one
+// face for the process, shared by every back-end that loads it and never released: a later editor finds its scaled
+// fonts in cairo's cache again instead of adding new ones.
+struct SharedFace
+{
+  bool fromMemory;
+  std::string path;          // the file, for a face read from a file
+  const FontFaceData* pData; // its FreeType face and, for a face read from memory, the bytes
+  cairo_font_face_t* pFace;  // the process's reference
+};
+
+std::mutex& SharedFacesMutex()
+{
+  static std::mutex sMutex;
+  return sMutex;
+}
+
+// Allocated once and never destroyed, so that the faces stay reachable until the process ends.
+std::vector<SharedFace>& SharedFaces()
+{
+  static auto* sFaces = new std::vector<SharedFace>();
+  return *sFaces;
+}
+
+// A new reference to the process's face for a font file (pBytes null) or for a font in memory (path null), made at
+// the first use of that file or of bytes like those; null when the font cannot be read.
+cairo_font_face_t* SharedFontFace(const char* path, const unsigned char* pBytes, size_t size)
+{
+  const bool fromMemory = pBytes != nullptr;
+  std::lock_guard<std::mutex> sharedLock(SharedFacesMutex());
+  for (const SharedFace& shared : SharedFaces())
+  {
+    const bool same = fromMemory ? shared.fromMemory && shared.pData->bytes.size() == size &&
+                                     std::memcmp(shared.pData->bytes.data(), pBytes, size) == 0
+                                 : !shared.fromMemory && shared.path == path;
+    if (same)
+      return cairo_font_face_reference(shared.pFace);
+  }
+
+  auto* pData = new FontFaceData();
+  if (fromMemory)
+    pData->bytes.assign(pBytes, pBytes + size);
+  {
+    std::lock_guard<std::mutex> lock(FreeTypeMutex());
+    FT_Library library = FreeTypeLibrary();
+    const bool loaded = library && (fromMemory ? FT_New_Memory_Face(library, pData->bytes.data(),
+                                                                    static_cast<FT_Long>(size), 0, &pData->face)
+                                               : FT_New_Face(library, path, 0, &pData->face)) == 0;
+    if (!loaded)
+    {
+      delete pData;
+      return nullptr;
+    }
+  }
+  cairo_font_face_t* pFace = MakeFontFace(pData);
+  if (!pFace)
+    return nullptr;
+  SharedFaces().push_back(SharedFace{fromMemory, fromMemory ? std::string() : std::string(path), pData, pFace});
+  return cairo_font_face_reference(pFace);
+}
 } // namespace
 
 IGraphicsCairo::IGraphicsCairo() = default;
@@ -168,40 +233,19 @@ bool IGraphicsCairo::LoadFont(const char* fontID, const char* path)
 {
   if (!CStringHasContents(fontID) || !path)
     return false;
-  auto* pData = new FontFaceData();
-  {
-    std::lock_guard<std::mutex> lock(FreeTypeMutex());
-    if (!FreeTypeLibrary() || FT_New_Face(FreeTypeLibrary(), path, 0, &pData->face) != 0)
-    {
-      delete pData;
-      return false;
-    }
-  }
-  return RegisterFont(fontID, pData);
+  return RegisterFont(fontID, SharedFontFace(path, nullptr, 0));
 }
 
 bool IGraphicsCairo::LoadFont(const char* fontID, const void* pFontData, int dataSize)
 {
   if (!CStringHasContents(fontID) || !pFontData || dataSize <= 0)
     return false;
-  auto* pData = new FontFaceData();
-  pData->bytes.assign(static_cast<const unsigned char*>(pFontData),
-                      static_cast<const unsigned char*>(pFontData) + dataSize);
-  {
-    std::lock_guard<std::mutex> lock(FreeTypeMutex());
-    if (!FreeTypeLibrary() || FT_New_Memory_Face(FreeTypeLibrary(), pData->bytes.data(),
-                                                 static_cast<FT_Long>(pData->bytes.size()), 0, &pData->face) != 0)
-    {
-      delete pData;
-      return false;
-    }
-  }
-  return RegisterFont(fontID, pData);
+  return RegisterFont(
+    fontID, SharedFontFace(nullptr, static_cast<const unsigned char*>(pFontData), static_cast<size_t>(dataSize)));
 }
 
-bool IGraphicsCairo::RegisterFont(const char* fontID, void* pFontFaceData)
+bool IGraphicsCairo::RegisterFont(const char* fontID, cairo_font_face_t* pFace)
 {
-  cairo_font_face_t* pFace = MakeFontFace(static_cast<FontFaceData*>(pFontFaceData));
   if (!pFace)
     return false;
   auto it = mFonts.find(fontID);
