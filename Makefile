@@ -85,6 +85,7 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/kelvo_bench
+	./build-bench/bench/kelvo_setprocessing_bench
 	./build-bench/bench/kelvo_quality --out build-bench
 	@echo "bench: tables ready to paste in build-bench/quality.md, every figure in build-bench/quality.csv"
 
