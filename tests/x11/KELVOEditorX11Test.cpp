@@ -26,15 +26,13 @@ using kelvo_test::PollRunLoop;
 using kelvo_test::Screenshot;
 using kelvo_test::XHost;
 
+// Under a sanitizer, malloc is the sanitizer's, which glibc's heap statistics do not see.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  #define KELVO_SANITIZER_HEAP 1
+  #define KELVO_SANITIZED_HEAP 1
 #elif defined(__has_feature)
   #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    #define KELVO_SANITIZER_HEAP 1
+    #define KELVO_SANITIZED_HEAP 1
   #endif
-#endif
-#ifdef KELVO_SANITIZER_HEAP
-  #include <sanitizer/allocator_interface.h>
 #endif
 
 namespace {
@@ -49,15 +47,11 @@ const IRECT kSoloBounds(380.f, 131.f, 397.f, 148.f);
 const IRECT kMixBounds(354.f, 32.f, 420.f, 98.f);
 const IRECT kDelayBounds(34.f, 20.f, 100.f, 86.f);
 
-/** Bytes of heap in use by the whole process, from the allocator that serves malloc and new. */
+/** Bytes of glibc's heap in use by the whole process (every arena, and the blocks it maps on its own). */
 size_t HeapInUse()
 {
-#ifdef KELVO_SANITIZER_HEAP
-  return __sanitizer_get_current_allocated_bytes();
-#else
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
-#endif
 }
 
 /** The largest difference in any colour channel between the window and the reference over a rectangle of
@@ -259,6 +253,9 @@ TEST_F(KELVOEditorX11, TheCornerHandleScalesTheEditorAndReopeningKeepsSizeAndSca
 // anew at each opening would hold on to some 80 kB per opening for the first 256 openings.
 TEST_F(KELVOEditorX11, OpeningAndClosingHundredsOfTimesKeepsTheHeapFlat)
 {
+#ifdef KELVO_SANITIZED_HEAP
+  GTEST_SKIP() << "the heap is measured in the build without sanitizers";
+#endif
   const auto openAndClose = [&] {
     IGraphicsLinux::ParentWindow parentWindow{parent, &loop};
     ASSERT_NE(plug->OpenWindow(&parentWindow), nullptr);
