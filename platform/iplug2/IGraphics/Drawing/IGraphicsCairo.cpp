@@ -38,6 +38,8 @@ FT_Library FreeTypeLibrary()
 struct FontFaceData
 {
   FT_Face face = nullptr;
+  bool fromMemory = false;
+  std::string path;                 // the file, for a face read from a file
   std::vector<unsigned char> bytes; // kept alive for faces read from memory
 };
 
@@ -143,14 +145,16 @@ cairo_font_face_t* MakeFontFace(FontFaceData* pData)
 // Cairo keeps the scaled fonts that nobody references any more in a process-wide cache of 256, and each keeps its
 // font face (with the FreeType face and the font's bytes) alive. A face made anew whenever an editor opens would
 // pile up there until that cache is full. So each font source (a file, or the bytes of a font in memory) gets one
-// face for the process, shared by every back-end that loads it and never released: a later editor finds its scaled
-// fonts in cairo's cache again instead of adding new ones.
+// face, shared by every back-end that loads it and never released: a later editor finds its scaled fonts in cairo's
+// cache again instead of adding new ones. The table lives in static storage and each face's description in the
+// face's own user data, so that everything stays reachable through cairo even after a host unloads the plug-in's
+// module, and no face is ever destroyed (its destroy callback would be code of an unloaded module).
+constexpr int kMaxSharedFaces = 16;
+
 struct SharedFace
 {
-  bool fromMemory;
-  std::string path;          // the file, for a face read from a file
-  const FontFaceData* pData; // its FreeType face and, for a face read from memory, the bytes
-  cairo_font_face_t* pFace;  // the process's reference
+  const FontFaceData* pData;
+  cairo_font_face_t* pFace; // the process's reference
 };
 
 std::mutex& SharedFacesMutex()
@@ -159,31 +163,32 @@ std::mutex& SharedFacesMutex()
   return sMutex;
 }
 
-// Allocated once and never destroyed, so that the faces stay reachable until the process ends.
-std::vector<SharedFace>& SharedFaces()
-{
-  static auto* sFaces = new std::vector<SharedFace>();
-  return *sFaces;
-}
+SharedFace sSharedFaces[kMaxSharedFaces] = {};
+int sNumSharedFaces = 0;
 
-// A new reference to the process's face for a font file (pBytes null) or for a font in memory (path null), made at
-// the first use of that file or of bytes like those; null when the font cannot be read.
+// A new reference to the shared face for a font file (pBytes null) or for a font in memory (path null), made at the
+// first use of that file or of bytes like those; null when the font cannot be read. Beyond the table's size a face
+// is made for the caller alone.
 cairo_font_face_t* SharedFontFace(const char* path, const unsigned char* pBytes, size_t size)
 {
   const bool fromMemory = pBytes != nullptr;
   std::lock_guard<std::mutex> sharedLock(SharedFacesMutex());
-  for (const SharedFace& shared : SharedFaces())
+  for (int i = 0; i < sNumSharedFaces; ++i)
   {
-    const bool same = fromMemory ? shared.fromMemory && shared.pData->bytes.size() == size &&
-                                     std::memcmp(shared.pData->bytes.data(), pBytes, size) == 0
+    const FontFaceData& shared = *sSharedFaces[i].pData;
+    const bool same = fromMemory ? shared.fromMemory && shared.bytes.size() == size &&
+                                     std::memcmp(shared.bytes.data(), pBytes, size) == 0
                                  : !shared.fromMemory && shared.path == path;
     if (same)
-      return cairo_font_face_reference(shared.pFace);
+      return cairo_font_face_reference(sSharedFaces[i].pFace);
   }
 
   auto* pData = new FontFaceData();
+  pData->fromMemory = fromMemory;
   if (fromMemory)
     pData->bytes.assign(pBytes, pBytes + size);
+  else
+    pData->path = path;
   {
     std::lock_guard<std::mutex> lock(FreeTypeMutex());
     FT_Library library = FreeTypeLibrary();
@@ -197,9 +202,9 @@ cairo_font_face_t* SharedFontFace(const char* path, const unsigned char* pBytes,
     }
   }
   cairo_font_face_t* pFace = MakeFontFace(pData);
-  if (!pFace)
-    return nullptr;
-  SharedFaces().push_back(SharedFace{fromMemory, fromMemory ? std::string() : std::string(path), pData, pFace});
+  if (!pFace || sNumSharedFaces == kMaxSharedFaces)
+    return pFace;
+  sSharedFaces[sNumSharedFaces++] = SharedFace{pData, pFace};
   return cairo_font_face_reference(pFace);
 }
 } // namespace
