@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench tsan asan clean art format format-check golden
+.PHONY: all deps configure build test demo bench tsan asan clang clean art format format-check golden
 
 all: build
 
@@ -54,6 +54,15 @@ asan:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-asan -L '^(unit|integration)$$' --no-tests=error --output-on-failure -j $(JOBS)
 
+# The Linux tree built with clang (the macOS deliverable's compiler) under the same warnings as errors, in its own
+# tree build-clang, and its unit tests run there. The Windows deliverable is built by mingw-w64's GCC alone, so this
+# tree leaves it out. Not part of make test: it would take make test past its time on two cores (see MAINTAINING.md).
+clang:
+	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DKELVO_WERROR=ON -DKELVO_CROSS_BUILD_WIN=OFF \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_ARGS)
+	cmake --build build-clang -j $(JOBS)
+	ctest --test-dir build-clang -L '^unit$$' --no-tests=error --output-on-failure -j $(JOBS)
+
 # Builds everything and renders the built-in demo through the plug-in.
 demo: deps build
 	@mkdir -p $(BUILD)/demo
@@ -76,6 +85,7 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/kelvo_bench
+	./build-bench/bench/kelvo_setprocessing_bench
 	./build-bench/bench/kelvo_quality --out build-bench
 	@echo "bench: tables ready to paste in build-bench/quality.md, every figure in build-bench/quality.csv"
 
@@ -97,4 +107,4 @@ art: deps
 	./build-art/artgen KELVO/resources/fonts/Poppins-Medium.ttf KELVO/resources/img
 
 clean:
-	rm -rf $(BUILD) build-bench build-tsan build-asan build-art
+	rm -rf $(BUILD) build-bench build-tsan build-asan build-clang build-art

@@ -363,12 +363,20 @@ void KELVO::OnParamChange(int paramIdx)
 void KELVO::OnParamChangeUI(int, EParamSource) {}
 #endif
 
-void KELVO::OnReset() { Calc(); }
+void KELVO::OnReset()
+{
+  // Hosts stop and start processing at the same rate, some on their processing thread: then the engine only returns
+  // to silence, in place. A new rate sizes and derives everything anew.
+  if (static_cast<float>(GetSampleRate()) == mPreparedFs)
+    Silence();
+  else
+    Calc();
+}
 
 void KELVO::OnActivate(bool active)
 {
   if (active)
-    Calc();
+    OnReset();
 }
 
 void KELVO::Calc()
@@ -387,10 +395,8 @@ void KELVO::Calc()
   mDelayLength = std::max(static_cast<int>(fs * 0.03f), 1);
 
   // The shifters work with one internal block of latency and check their read position every quarter block.
-  mPitchShifterUp.reset();
   mPitchShifterUp.configure(2, blockSize, blockSize / 4);
   mPitchShifterUp.setTransposeSemitones(mSemitonesUp);
-  mPitchShifterDown.reset();
   mPitchShifterDown.configure(2, blockSize, blockSize / 4);
   mPitchShifterDown.setTransposeSemitones(mSemitonesDown);
 
@@ -398,12 +404,10 @@ void KELVO::Calc()
   {
     pBlock->resize(2);
     for (auto& channel : *pBlock)
-      channel.assign(static_cast<size_t>(blockSize), 0.f);
+      channel.resize(static_cast<size_t>(blockSize));
   }
-
-  mReadIdxL = mWriteIdxL = mReadIdxR = mWriteIdxR = 0;
-  mDelayLineL.assign(static_cast<size_t>(mDelayLength), 0.f);
-  mDelayLineR.assign(static_cast<size_t>(mDelayLength), 0.f);
+  mDelayLineL.resize(static_cast<size_t>(mDelayLength));
+  mDelayLineR.resize(static_cast<size_t>(mDelayLength));
 
   // Latency: a sample waits one internal block to be gathered and the shifters lag by one more.
   // The dry path is delayed by the same amount so that it lines up with the generated voices.
@@ -411,9 +415,45 @@ void KELVO::Calc()
   if (GetLatency() != latency)
     SetLatency(latency);
   mDelayComp->SetUpDelay(latency);
-  mDelayComp->ClearAudioBuffers();
 
-  const DelayTargets targets = DelayRule(mDelayMs, mSpread, fs);
+  SetLowCutCoefficients(fs);
+  SetHighCutCoefficients(fs);
+
+  SetTailSize(TailSamples(fs, blockSize, mDelayLength));
+
+  mPreparedFs = fs;
+  Silence();
+}
+
+void KELVO::Silence()
+{
+  mPitchShifterUp.reset();
+  mPitchShifterDown.reset();
+  for (auto* pBlock : {&mInputBlock, &mUpBlock, &mDownBlock})
+  {
+    for (auto& channel : *pBlock)
+      std::fill(channel.begin(), channel.end(), 0.f);
+  }
+  std::fill(mDelayLineL.begin(), mDelayLineL.end(), 0.f);
+  std::fill(mDelayLineR.begin(), mDelayLineR.end(), 0.f);
+  mReadIdxL = mWriteIdxL = mReadIdxR = mWriteIdxR = 0;
+  mDelayComp->ClearAudioBuffers();
+  // A corner sweep in progress ends here: its state goes back to the filter, whose history is cleared next.
+  if (mLowCutGlide.Active())
+    mLowCutGlide.Finish(*mHighpass);
+  if (mHighCutGlide.Active())
+    mHighCutGlide.Finish(*mLowpass);
+  for (int channel : {0, 1})
+  {
+    mHighpass->SetHistory(channel, {0.f, 0.f, 0.f, 0.f});
+    mLowpass->SetHistory(channel, {0.f, 0.f, 0.f, 0.f});
+  }
+  // The next block gathers a new internal block from its first frame, as after the first set-up.
+  mBlockPos = 0;
+  mInSampleL = mInSampleR = mOutSampleL = mOutSampleR = 0.f;
+
+  // The first block after the set-up runs both delays at their targets, without a ramp.
+  const DelayTargets targets = DelayRule(mDelayMs, mSpread, mFs);
   mDelayTargetL = targets.left;
   mDelayTargetR = targets.right;
   mAudio.delayTargetL = targets.left;
@@ -421,19 +461,7 @@ void KELVO::Calc()
   mDelayCurrentL = targets.left;
   mDelayCurrentR = targets.right;
 
-  // A corner sweep in progress hands its state back to the filter first, so the history kept is the current one.
-  if (mLowCutGlide.Active())
-    mLowCutGlide.Finish(*mHighpass);
-  if (mHighCutGlide.Active())
-    mHighCutGlide.Finish(*mLowpass);
-  SetLowCutCoefficients(fs);
-  SetHighCutCoefficients(fs);
-  mLowCutGlide.SetCorner(fs, kFilterQ, LimitCorner(mGenLowCutHz, fs));
-  mHighCutGlide.SetCorner(fs, kFilterQ, LimitCorner(mGenHiCutHz, fs));
-
-  SetTailSize(TailSamples(fs, blockSize, mDelayLength));
-
-  // The first block re-derives everything from the current values and starts with them, fading from nothing.
+  // The first block re-derives everything from the current values and starts with them, without glides or fades.
   mJumpToSettings = true;
   mDirty.fetch_or(kAllParamsDirty, std::memory_order_release);
 }

@@ -33,8 +33,10 @@ public:
 
   /** The signal chain. Audio thread; allocates nothing, takes no lock. */
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-  /** Set-up for the current sample rate; processing is stopped while it runs. */
+  /** Set-up for the current sample rate; processing is stopped while it runs. At the rate the engine is already set
+   *  up for (a host stopping or starting processing) it only silences the engine: no allocation, nothing derived. */
   void OnReset() override;
+  /** Activation runs the reset; deactivation does nothing. */
   void OnActivate(bool active) override;
 
   /** Derives everything that depends on the sample rate and silences the engine. May allocate. */
@@ -64,8 +66,8 @@ private:
   // handler ran on the audio thread just before it. From there the mix and trim gains glide to their new
   // values, the switches that change the output cross-fade to it and a filter corner sweeps to its new
   // value (kGainGlideSeconds, kCrossFadeSeconds, kCornerGlideSeconds in KELVO.cpp). Calc runs with
-  // processing stopped; it writes the audio thread's state directly, marks every parameter dirty and makes
-  // the next block take every setting at once.
+  // processing stopped, and so does Silence; they write the audio thread's state directly, mark every
+  // parameter dirty and make the next block take every setting at once.
 
   struct AudioSettings
   {
@@ -133,6 +135,11 @@ private:
    *  (LayoutFunc). Nothing of the editor is created until the host opens it. */
   void InstallEditor();
 #endif
+  /** Returns the engine to the state of a fresh set-up at its rate: every buffer, delay line, shifter history,
+   *  filter history and the compensation cleared, a corner sweep ended, the internal block started again, the delays
+   *  at their targets, every parameter marked dirty and the next block taking every setting at once. Allocates
+   *  nothing. */
+  void Silence();
   /** Takes the changed parameters into the audio thread's state: glides toward the new values, or jumps to them
    *  for the first block after a set-up. */
   void ApplyPendingChanges(bool jump);
@@ -146,6 +153,7 @@ private:
   float mOutSampleL = 0.f;
   float mOutSampleR = 0.f;
   std::atomic<float> mFs{44100.f};
+  float mPreparedFs = 0.f; // the rate Calc last sized the engine for; 0 before the first set-up
   std::atomic<float> mTrimDB{0.f};
   std::atomic<float> mTrimGain{1.f};
   std::atomic<float> mMixPercent{30.f};

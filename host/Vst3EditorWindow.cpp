@@ -19,7 +19,7 @@ Display* AsDisplay(void* p) { return static_cast<Display*>(p); }
 
 // IPlugFrame and Linux::IRunLoop in one object, as Linux hosts hand them out: the view queries the frame for
 // the run loop. Owned by the window; reference counting is honoured but never deletes it.
-class Vst3EditorWindow::Frame : public IPlugFrame, public Linux::IRunLoop
+class Vst3EditorWindow::Frame final : public IPlugFrame, public Linux::IRunLoop
 {
 public:
   explicit Frame(Vst3EditorWindow& window) : mWindow(window) {}

@@ -3,7 +3,7 @@
 # Only missing packages are fetched, so a prepared machine needs no network.
 set -euo pipefail
 PKGS=(
-  build-essential cmake pkg-config git clang-format
+  build-essential cmake pkg-config git clang clang-format
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcairo2-dev libfreetype-dev libx11-dev libxtst-dev

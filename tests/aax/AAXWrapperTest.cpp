@@ -50,11 +50,17 @@ struct TestEffect
   }
 };
 
+// The product and the sum are rounded one at a time, also where a compiler would fuse them (clang contracts
+// a * b + c within an expression by default, and folds it at compile time with one rounding): every call gives the
+// same samples whether it runs or is folded.
 std::vector<float> Ramp(int n, float start = 0.f)
 {
   std::vector<float> ramp(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    ramp[static_cast<size_t>(i)] = start + 0.001f * static_cast<float>(i);
+  {
+    const float offset = 0.001f * static_cast<float>(i);
+    ramp[static_cast<size_t>(i)] = start + offset;
+  }
   return ramp;
 }
 

@@ -129,7 +129,15 @@ TEST(KELVOAAX, ALongerBlockResetsTheEngineBeforeThatBlockAtTheSameRate)
 
   Render<float>(driver, {first, first}, {512});
   EXPECT_EQ(access.WriteIdxL(), 512);
-  Render<float>(driver, {longer, longer}, {600});
+  {
+    // The reset runs inside the audio callback: at the same rate it only clears, and allocates nothing.
+    std::vector<float> outL(600), outR(600);
+    const float* in[2] = {longer.data(), longer.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    alloc_counter::Scope scope;
+    ASSERT_TRUE(driver.Process(in, out, 600));
+    EXPECT_EQ(scope.Count(), 0);
+  }
   // Reset first (the write index starts again from 0), then the 600 frames.
   EXPECT_EQ(access.WriteIdxL(), 600);
   EXPECT_EQ(access.Fs(), 48000.f);

@@ -593,6 +593,45 @@ TEST_F(Vst3Instance, ProcessNeverAllocates)
   EXPECT_EQ(0, allocations);
 }
 
+// A host stopping and starting processing (which it may do on its processing thread) costs no allocation, and
+// afterwards the instance sounds exactly as a freshly set-up one, at the lowest and the highest common rate.
+TEST_F(Vst3Instance, StoppingAndStartingProcessingAllocatesNothingAndStartsAfresh)
+{
+  for (const double rate : {48000., 192000.})
+  {
+    auto used = MakeRunningInstance(*module, rate, 512);
+    auto fresh = MakeRunningInstance(*module, rate, 512);
+    ASSERT_TRUE(used && fresh);
+    for (Vst3PluginDriver* driver : {used.get(), fresh.get()})
+    {
+      SetPlain(*driver, kDelay, 5.);
+      SetPlain(*driver, kGenLowCut, 300.);
+      SetPlain(*driver, kGenHiCut, 2.);
+      SetPlain(*driver, kMix, 70.);
+    }
+    // Every history filled, and the internal block left part-way.
+    Render<float>(*used, {Noise(5000, 40), Noise(5000, 41)}, {250});
+
+    Vst::IAudioProcessor& processor = *used->Plugin()->Processor();
+    for (int pair = 0; pair < 3; ++pair)
+    {
+      alloc_counter::Scope scope;
+      ASSERT_EQ(kResultOk, processor.setProcessing(false));
+      ASSERT_EQ(kResultOk, processor.setProcessing(true));
+      EXPECT_EQ(0, scope.Count()) << "stop and start " << pair;
+    }
+
+    const Signals<float> in{Noise(30000, 42), Noise(30000, 43)};
+    const Signals<float> expected = Render<float>(*fresh, in, {250});
+    const Signals<float> actual = Render<float>(*used, in, {250});
+    SignalDump dump(rate, std::to_string(static_cast<int>(rate)) + "Hz");
+    dump.Add("input", in);
+    dump.Add("fresh", expected);
+    dump.Add("restarted", actual);
+    EXPECT_EQ(expected, actual);
+  }
+}
+
 TEST_F(Vst3Instance, BusArrangements)
 {
   auto plug = MakeInstance(*module);

@@ -149,31 +149,72 @@ TEST(SetUp, ActivationRunsTheSetUpOnlyWhenActivating)
   EXPECT_EQ(rig.plug->GetLatency(), 2048);
 }
 
-TEST(SetUp, SmallerBlockAfterRateChangeRestartsAtTheNextFrame)
+// A reset, at the same rate (a host stopping processing) or at a new one, returns the engine to a fresh set-up:
+// whatever ran before, and wherever the internal block stood, the output afterwards is that of a new instance at the
+// rate. At the rate already in force it allocates nothing.
+struct ResetRow
 {
-  Rig rig(96000);
-  const auto in = Noise(700, 1);
-  rig.Run(in, in, 700);
-  EXPECT_EQ(rig.access.BlockPos(), 700);
-  rig.plug->SetUpProcessing(48000, 512);
-  EXPECT_EQ(rig.access.BlockSize(), 512);
-  EXPECT_EQ(rig.access.BlockPos(), 700); // the set-up leaves the fill position alone
-  rig.Run({0.1}, {0.1}, 1);
-  EXPECT_EQ(rig.access.BlockPos(), 1);
+  double fromFs;
+  double toFs;
+};
+
+class ResetTest : public ::testing::TestWithParam<ResetRow>
+{};
+
+TEST_P(ResetTest, TheOutputAfterTheResetIsThatOfAFreshSetUp)
+{
+  const ResetRow row = GetParam();
+  const auto settle = [](Rig& rig) {
+    rig.Set(kDelay, 5);
+    rig.Set(kGenLowCut, 300);
+    rig.Set(kGenHiCut, 2);
+    rig.Set(kMix, 70);
+  };
+  Rig used(row.fromFs);
+  settle(used);
+  // Loud enough that every history holds something, and a length that leaves the internal block part-filled.
+  used.Run(Noise(10000, 2), Noise(10000, 3), 256);
+  ASSERT_NE(used.access.BlockPos(), 0);
+  ASSERT_NE(used.access.Highpass().GetLastOutL(), 0.f);
+  if (row.toFs == row.fromFs)
+  {
+    alloc_counter::Scope scope;
+    used.plug->OnReset();
+    EXPECT_EQ(scope.Count(), 0) << "a reset at the same rate allocates nothing";
+  }
+  else
+    used.plug->SetUpProcessing(row.toFs, 512);
+  EXPECT_EQ(used.access.BlockPos(), 0);
+  for (int channel : {0, 1})
+  {
+    const HighpassFilter2::History h = used.access.Highpass().GetHistory(channel);
+    const LowpassFilter2::History l = used.access.Lowpass().GetHistory(channel);
+    EXPECT_TRUE(h.x1 == 0.f && h.y1 == 0.f && h.x2 == 0.f && h.y2 == 0.f) << "low-cut history, channel " << channel;
+    EXPECT_TRUE(l.x1 == 0.f && l.y1 == 0.f && l.x2 == 0.f && l.y2 == 0.f) << "high-cut history, channel " << channel;
+  }
+
+  Rig fresh(row.toFs);
+  settle(fresh);
+  // Several internal blocks at the largest size, so that the shifters and both delay lines have come round.
+  const auto left = Noise(20000, 4), right = Noise(20000, 5);
+  const auto expected = fresh.Run(left, right, 300);
+  const auto actual = used.Run(left, right, 300);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t c = 0; c < expected.size(); ++c)
+  {
+    const auto mismatch = std::mismatch(actual[c].begin(), actual[c].end(), expected[c].begin());
+    EXPECT_TRUE(mismatch.first == actual[c].end())
+      << "channel " << c << " differs from frame " << (mismatch.first - actual[c].begin());
+  }
 }
 
-TEST(SetUp, KeepsTheFiltersHistory)
-{
-  Rig rig(44100);
-  rig.Set(kDelay, 5);
-  rig.Run(Noise(3000, 2), Noise(3000, 3), 256);
-  const float hpL = rig.access.Highpass().GetLastOutL();
-  const float lpR = rig.access.Lowpass().GetLastOutR();
-  ASSERT_NE(hpL, 0.f);
-  rig.plug->SetUpProcessing(48000, 512);
-  EXPECT_EQ(rig.access.Highpass().GetLastOutL(), hpL);
-  EXPECT_EQ(rig.access.Lowpass().GetLastOutR(), lpR);
-}
+INSTANTIATE_TEST_SUITE_P(Rates, ResetTest,
+                         ::testing::Values(ResetRow{44100, 44100}, ResetRow{48000, 48000}, ResetRow{192000, 192000},
+                                           ResetRow{96000, 48000}, ResetRow{44100, 96000}),
+                         [](const ::testing::TestParamInfo<ResetRow>& testInfo) {
+                           return "From" + std::to_string(static_cast<long>(testInfo.param.fromFs)) + "To" +
+                                  std::to_string(static_cast<long>(testInfo.param.toFs));
+                         });
 
 TEST(ChangeHandler, GainsCornersAndTranspositions)
 {

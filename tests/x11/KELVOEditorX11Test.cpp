@@ -1,9 +1,11 @@
 // The plug-in's editor in an X11 window inside a host's window, with the committed images and font: what
 // it shows against the off-screen render of the same state, the Solo switch greying the Mix knob, a knob
-// drag, a typed value, and the corner handle's scale kept across closing and reopening.
+// drag, a typed value, the corner handle's scale kept across closing and reopening, and the heap given back by
+// every closing.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,15 @@ using kelvo_test::PollRunLoop;
 using kelvo_test::Screenshot;
 using kelvo_test::XHost;
 
+// Under a sanitizer, malloc is the sanitizer's, which glibc's heap statistics do not see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  #define KELVO_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    #define KELVO_SANITIZED_HEAP 1
+  #endif
+#endif
+
 namespace {
 constexpr uint32_t kParentRGB = 0x204060;
 constexpr int kParentW = 800;
@@ -42,6 +53,13 @@ IRECT BoundsOf(int paramIdx)
 const IRECT kSoloBounds = BoundsOf(kSolo);
 const IRECT kMixBounds = BoundsOf(kMix);
 const IRECT kDelayBounds = BoundsOf(kDelay);
+
+/** Bytes of glibc's heap in use by the whole process (every arena, and the blocks it maps on its own). */
+size_t HeapInUse()
+{
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 /** The largest difference in any colour channel between the window and the reference over a rectangle of
  *  pixels. */
@@ -235,4 +253,43 @@ TEST_F(KELVOEditorX11, TheCornerHandleScalesTheEditorAndReopeningKeepsSizeAndSca
   EXPECT_EQ(std::make_pair(reopened.Width(), reopened.Height()), std::make_pair(kEditorW, kEditorH));
   ASSERT_TRUE(host.WindowSize(reopened.GetWindowID(), w, h));
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(675, 465));
+}
+
+// Every opening loads the font and the images and draws the values' texts; every closing must give all of it back.
+// Cairo keeps up to 256 unused scaled fonts (and with them their font faces) for the process, so a font face made
+// anew at each opening would hold on to some 80 kB per opening for the first 256 openings.
+TEST_F(KELVOEditorX11, OpeningAndClosingHundredsOfTimesKeepsTheHeapFlat)
+{
+#ifdef KELVO_SANITIZED_HEAP
+  GTEST_SKIP() << "the heap is measured in the build without sanitizers";
+#endif
+  const auto openAndClose = [&] {
+    IGraphicsLinux::ParentWindow parentWindow{parent, &loop};
+    ASSERT_NE(plug->OpenWindow(&parentWindow), nullptr);
+    auto* pGraphics = dynamic_cast<IGraphicsLinux*>(plug->GetUI());
+    ASSERT_NE(pGraphics, nullptr);
+    // Drawn (texts included) once its lower-right pixel is no longer the host's.
+    ASSERT_TRUE(loop.RunUntil(
+      [&] { return host.PixelAt(parent, pGraphics->WindowWidth() - 1, pGraphics->WindowHeight() - 1) != kParentRGB; }));
+    plug->CloseWindow();
+    ASSERT_TRUE(host.Children(parent).empty());
+    // The host reads its own window's events (the exposures the editor's window leaves), as a real host does;
+    // unread, Xlib would queue them on the test's side.
+    while (XPending(host.D()) > 0)
+    {
+      XEvent event;
+      XNextEvent(host.D(), &event);
+    }
+  };
+  // The first openings fill what the libraries keep for the process (X and cairo's per-process state).
+  for (int i = 0; i < 10; ++i)
+    ASSERT_NO_FATAL_FAILURE(openAndClose());
+  const size_t before = HeapInUse();
+  constexpr int kOpenings = 200;
+  for (int i = 0; i < kOpenings; ++i)
+    ASSERT_NO_FATAL_FAILURE(openAndClose()) << "opening " << i;
+  const size_t after = HeapInUse();
+  const double grownKB = (static_cast<double>(after) - static_cast<double>(before)) / 1024.0;
+  RecordProperty("heap_growth_bytes", std::to_string(static_cast<long long>(after) - static_cast<long long>(before)));
+  EXPECT_LT(grownKB, 16.0) << "the heap grew by " << grownKB << " kB over " << kOpenings << " openings";
 }

@@ -299,7 +299,7 @@ public:
 };
 
 /** A MIDI node other than the transport. */
-class SimMIDINode : public AAX_IMIDINode
+class SimMIDINode final : public AAX_IMIDINode
 {
 public:
   AAX_ITransport* GetTransport() override { return nullptr; }
@@ -328,7 +328,7 @@ private:
 
 /** One instance of an effect in one of its components, driven as a host drives it. Construction creates the
  *  effect parameters object; Initialize connects it and builds the algorithm context. */
-class SimInstance : public IACFUnknown, public AAX_IController, public AAX_IAutomationDelegate
+class SimInstance final : public IACFUnknown, public AAX_IController, public AAX_IAutomationDelegate
 {
 public:
   /** How the host answers the instance's requests to change a parameter. */

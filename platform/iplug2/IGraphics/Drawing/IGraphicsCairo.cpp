@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 BEGIN_IPLUG_NAMESPACE
 BEGIN_IGRAPHICS_NAMESPACE
@@ -36,6 +38,8 @@ FT_Library FreeTypeLibrary()
 struct FontFaceData
 {
   FT_Face face = nullptr;
+  bool fromMemory = false;
+  std::string path;                 // the file, for a face read from a file
   std::vector<unsigned char> bytes; // kept alive for faces read from memory
 };
 
@@ -137,6 +141,72 @@ cairo_font_face_t* MakeFontFace(FontFaceData* pData)
   }
   return pFace;
 }
+
+// Cairo keeps the scaled fonts that nobody references any more in a process-wide cache of 256, and each keeps its
+// font face (with the FreeType face and the font's bytes) alive. A face made anew whenever an editor opens would
+// pile up there until that cache is full. So each font source (a file, or the bytes of a font in memory) gets one
+// face, shared by every back-end that loads it and never released: a later editor finds its scaled fonts in cairo's
+// cache again instead of adding new ones. The table lives in static storage and each face's description in the
+// face's own user data, so that everything stays reachable through cairo even after a host unloads the plug-in's
+// module, and no face is ever destroyed (its destroy callback would be code of an unloaded module).
+constexpr int kMaxSharedFaces = 16;
+
+struct SharedFace
+{
+  const FontFaceData* pData;
+  cairo_font_face_t* pFace; // the process's reference
+};
+
+std::mutex& SharedFacesMutex()
+{
+  static std::mutex sMutex;
+  return sMutex;
+}
+
+SharedFace sSharedFaces[kMaxSharedFaces] = {};
+int sNumSharedFaces = 0;
+
+// A new reference to the shared face for a font file (pBytes null) or for a font in memory (path null), made at the
+// first use of that file or of bytes like those; null when the font cannot be read. Beyond the table's size a face
+// is made for the caller alone.
+cairo_font_face_t* SharedFontFace(const char* path, const unsigned char* pBytes, size_t size)
+{
+  const bool fromMemory = pBytes != nullptr;
+  std::lock_guard<std::mutex> sharedLock(SharedFacesMutex());
+  for (int i = 0; i < sNumSharedFaces; ++i)
+  {
+    const FontFaceData& shared = *sSharedFaces[i].pData;
+    const bool same = fromMemory ? shared.fromMemory && shared.bytes.size() == size &&
+                                     std::memcmp(shared.bytes.data(), pBytes, size) == 0
+                                 : !shared.fromMemory && shared.path == path;
+    if (same)
+      return cairo_font_face_reference(sSharedFaces[i].pFace);
+  }
+
+  auto* pData = new FontFaceData();
+  pData->fromMemory = fromMemory;
+  if (fromMemory)
+    pData->bytes.assign(pBytes, pBytes + size);
+  else
+    pData->path = path;
+  {
+    std::lock_guard<std::mutex> lock(FreeTypeMutex());
+    FT_Library library = FreeTypeLibrary();
+    const bool loaded = library && (fromMemory ? FT_New_Memory_Face(library, pData->bytes.data(),
+                                                                    static_cast<FT_Long>(size), 0, &pData->face)
+                                               : FT_New_Face(library, path, 0, &pData->face)) == 0;
+    if (!loaded)
+    {
+      delete pData;
+      return nullptr;
+    }
+  }
+  cairo_font_face_t* pFace = MakeFontFace(pData);
+  if (!pFace || sNumSharedFaces == kMaxSharedFaces)
+    return pFace;
+  sSharedFaces[sNumSharedFaces++] = SharedFace{pData, pFace};
+  return cairo_font_face_reference(pFace);
+}
 } // namespace
 
 IGraphicsCairo::IGraphicsCairo() = default;
@@ -168,40 +238,19 @@ bool IGraphicsCairo::LoadFont(const char* fontID, const char* path)
 {
   if (!CStringHasContents(fontID) || !path)
     return false;
-  auto* pData = new FontFaceData();
-  {
-    std::lock_guard<std::mutex> lock(FreeTypeMutex());
-    if (!FreeTypeLibrary() || FT_New_Face(FreeTypeLibrary(), path, 0, &pData->face) != 0)
-    {
-      delete pData;
-      return false;
-    }
-  }
-  return RegisterFont(fontID, pData);
+  return RegisterFont(fontID, SharedFontFace(path, nullptr, 0));
 }
 
 bool IGraphicsCairo::LoadFont(const char* fontID, const void* pFontData, int dataSize)
 {
   if (!CStringHasContents(fontID) || !pFontData || dataSize <= 0)
     return false;
-  auto* pData = new FontFaceData();
-  pData->bytes.assign(static_cast<const unsigned char*>(pFontData),
-                      static_cast<const unsigned char*>(pFontData) + dataSize);
-  {
-    std::lock_guard<std::mutex> lock(FreeTypeMutex());
-    if (!FreeTypeLibrary() || FT_New_Memory_Face(FreeTypeLibrary(), pData->bytes.data(),
-                                                 static_cast<FT_Long>(pData->bytes.size()), 0, &pData->face) != 0)
-    {
-      delete pData;
-      return false;
-    }
-  }
-  return RegisterFont(fontID, pData);
+  return RegisterFont(
+    fontID, SharedFontFace(nullptr, static_cast<const unsigned char*>(pFontData), static_cast<size_t>(dataSize)));
 }
 
-bool IGraphicsCairo::RegisterFont(const char* fontID, void* pFontFaceData)
+bool IGraphicsCairo::RegisterFont(const char* fontID, cairo_font_face_t* pFace)
 {
-  cairo_font_face_t* pFace = MakeFontFace(static_cast<FontFaceData*>(pFontFaceData));
   if (!pFace)
     return false;
   auto it = mFonts.find(fontID);

@@ -1,5 +1,6 @@
 // The Cairo back-end: PNG images through Cairo, TrueType fonts through FreeType, drawing into a Cairo
-// image surface (the target that the off-screen platform shows or writes out).
+// image surface (the target that the off-screen platform shows or writes out). Each font source is loaded once per
+// process and shared by every back-end (see SharedFontFace in the source).
 #pragma once
 
 #include <map>
@@ -52,8 +53,8 @@ private:
   /** Sets font and size for the style; returns the text's top-left baseline origin inside bounds. */
   void PrepareText(const IText& text, const char* str, const IRECT& bounds, double& x, double& y, double& advance);
   void SetClipDevice(const IRECT& bounds);
-  /** Makes a Cairo face of a FreeType face (taking it over) and files it under fontID. */
-  bool RegisterFont(const char* fontID, void* pFontFaceData);
+  /** Files a face under fontID, taking over the reference; false for a null face. */
+  bool RegisterFont(const char* fontID, cairo_font_face_t* pFace);
 
   cairo_surface_t* mTarget = nullptr;
   cairo_t* mContext = nullptr;
