@@ -37,12 +37,13 @@ const IColor kSelectionColor(255, 170, 200, 245);
 // behind the editor's back run inside a trap: errors of the editor's own connection are counted there, and
 // those of any other connection (the host's) go on to the handler that was installed before.
 Display* sTrapDisplay = nullptr;
+XID sEarlierWindow = 0; // while set: earlier requests' errors about this window are the trap's too
 int sTrappedErrors = 0;
 XErrorHandler sPreviousErrorHandler = nullptr;
 
 int TrapXError(Display* pDisplay, XErrorEvent* pError)
 {
-  if (pDisplay == sTrapDisplay)
+  if (pDisplay == sTrapDisplay && (sEarlierWindow == 0 || pError->resourceid == sEarlierWindow))
   {
     ++sTrappedErrors;
     return 0;
@@ -53,12 +54,17 @@ int TrapXError(Display* pDisplay, XErrorEvent* pError)
 class ScopedXErrorTrap
 {
 public:
-  explicit ScopedXErrorTrap(Display* pDisplay) : mDisplay(pDisplay)
+  /** Errors of requests made before the trap are not its own, except, with earlierWindow, those about that window:
+   *  a drawing request already on its way when the host destroyed the window fails behind the editor's back. */
+  explicit ScopedXErrorTrap(Display* pDisplay, XID earlierWindow = 0) : mDisplay(pDisplay)
   {
-    XSync(mDisplay, False); // errors of earlier requests are not this trap's
     sTrapDisplay = mDisplay;
     sTrappedErrors = 0;
     sPreviousErrorHandler = XSetErrorHandler(TrapXError);
+    sEarlierWindow = earlierWindow;
+    XSync(mDisplay, False);
+    sEarlierWindow = 0;
+    sTrappedErrors = 0;
   }
   ~ScopedXErrorTrap()
   {
@@ -262,7 +268,7 @@ void IGraphicsLinux::ClosePlatformWindow()
 
   Display* pDisplay = mX->display;
   {
-    ScopedXErrorTrap trap(pDisplay);
+    ScopedXErrorTrap trap(pDisplay, mX->window);
     if (mX->windowSurface)
       cairo_surface_destroy(mX->windowSurface);
     if (mX->gc)
