@@ -14,7 +14,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include "SignalsmithStretch.h"
-#include "SpectralShifter.h"
+#include "PeakRegionShifter.h"
 
 namespace kelvo {
 namespace quality {
@@ -112,7 +112,7 @@ public:
   void processBlock(const float* const* in, float* const* out) override { mShifter.process(in, out, mBlockSize); }
 
 private:
-  signalsmith::stretch::SpectralShifter<float> mShifter;
+  signalsmith::stretch::PeakRegionShifter<float> mShifter;
   bool mModel;
   int mBlockSize = 0;
 };
@@ -175,7 +175,7 @@ public:
 private:
   static constexpr double kEnter = 0.998, kLeave = 0.9995;
   signalsmith::stretch::SignalsmithStretch<float> mSplicer;
-  signalsmith::stretch::SpectralShifter<float> mSpectral;
+  signalsmith::stretch::PeakRegionShifter<float> mSpectral;
   std::vector<std::vector<float>> mSpliced, mShifted;
   std::vector<double> mWeight;
   std::vector<bool> mSpectralOn;

@@ -1,4 +1,4 @@
-// signalsmith::stretch::SpectralShifter: a pitch shifter that moves spectral peaks, with a latency of exactly one block
+// signalsmith::stretch::PeakRegionShifter: a pitch shifter that moves spectral peaks, with a latency of exactly one block
 // (the same as SignalsmithStretch). Not in the plug-in: the benchmarks measure it beside ours as an alternative
 // (see bench/README.md for why it is not shipped).
 //
@@ -36,7 +36,7 @@ namespace signalsmith {
 namespace stretch {
 
 template <typename Sample = float>
-class SpectralShifter
+class PeakRegionShifter
 {
 public:
   /** Sinusoid model on (default) or plain peak regions: for measuring one against the other. */
@@ -121,7 +121,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 template <typename Sample>
-void SpectralShifter<Sample>::configure(int nChannels, int blockSamples, int hopDivisor)
+void PeakRegionShifter<Sample>::configure(int nChannels, int blockSamples, int hopDivisor)
 {
   mConfigured = false;
   mChannelState.clear();
@@ -196,7 +196,7 @@ void SpectralShifter<Sample>::configure(int nChannels, int blockSamples, int hop
 }
 
 template <typename Sample>
-void SpectralShifter<Sample>::reset()
+void PeakRegionShifter<Sample>::reset()
 {
   mTime = 0;
   for (Channel& channel : mChannelState)
@@ -211,7 +211,7 @@ void SpectralShifter<Sample>::reset()
 
 template <typename Sample>
 template <class Inputs, class Outputs>
-void SpectralShifter<Sample>::process(Inputs&& inputs, Outputs&& outputs, int samples)
+void PeakRegionShifter<Sample>::process(Inputs&& inputs, Outputs&& outputs, int samples)
 {
   if (!mConfigured)
     return;
@@ -238,7 +238,7 @@ void SpectralShifter<Sample>::process(Inputs&& inputs, Outputs&& outputs, int sa
 }
 
 template <typename Sample>
-void SpectralShifter<Sample>::processFrame(Channel& channel)
+void PeakRegionShifter<Sample>::processFrame(Channel& channel)
 {
   // The frame ends at mTime inclusive. Rotate it so that the centre of the synthesis window is at index 0: bins then
   // move without changing the phase there.
@@ -363,7 +363,7 @@ void SpectralShifter<Sample>::processFrame(Channel& channel)
 }
 
 template <typename Sample>
-void SpectralShifter<Sample>::addSinusoid(Sample* re, Sample* im, double nu, double ar, double ai, double sign) const
+void PeakRegionShifter<Sample>::addSinusoid(Sample* re, Sample* im, double nu, double ar, double ai, double sign) const
 {
   // A real sinusoid: A W(k - nu) + conj(A) W(k + nu).
   const int bins = mFrame / 2 + 1;
@@ -382,7 +382,7 @@ void SpectralShifter<Sample>::addSinusoid(Sample* re, Sample* im, double nu, dou
 }
 
 template <typename Sample>
-void SpectralShifter<Sample>::fitSinusoids(int peakCount)
+void PeakRegionShifter<Sample>::fitSinusoids(int peakCount)
 {
   // Loudest first: each sinusoid is fitted to what the louder ones left, then taken out with its whole skirt, so
   // that the skirts of loud partials neither bias nor fake the fits of quiet ones.
